@@ -1,0 +1,26 @@
+#pragma once
+
+// config.db: the settings rows (KeyName, KeyValue; KeyUser stays NULL).
+// Every call takes the database file's path; results are success flags.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zorvane {
+
+// KeyValue of the first row named `key`; the empty text when there is none.
+// False only when the file can't be opened.
+bool ConfigGetValue(const std::string& dbPath, std::string_view key, std::string& value);
+
+// Every row named `key`, split at its first "|" into map key and value (a value
+// without "|" gives an empty map key). Rows are added in the table's order.
+bool ConfigGetPairs(const std::string& dbPath, std::string_view key,
+                    std::multimap<std::string, std::string>& pairs);
+
+bool ConfigInsert(const std::string& dbPath, std::string_view key, std::string_view value);
+
+// Both empty: every row; `value` empty: the rows named `key`; else the rows with both.
+bool ConfigDelete(const std::string& dbPath, std::string_view key, std::string_view value);
+
+}  // namespace zorvane
