@@ -1,0 +1,173 @@
+#include "app/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "app/environment.h"
+#include "foundation/xdg.h"
+
+namespace zorvane {
+namespace {
+
+constexpr char kActivate = 'A';
+constexpr char kHandOver = 'H';
+constexpr std::uint32_t kMaxPayload = 64 * 1024;
+constexpr int kTimeoutSeconds = 5;
+
+bool SocketAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+void SetTimeouts(int fd) {
+    const timeval timeout{kTimeoutSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+bool ReadAll(int fd, void* data, std::size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = recv(fd, p, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string SocketPath(const std::string& folder) { return folder + "/" + kInstanceName; }
+
+}  // namespace
+
+std::string InstanceFolder() {
+    const std::string runtime = XdgRuntimeDir();
+    if (!runtime.empty()) return runtime;
+    std::string temp = PrivateTempFolder();
+    if (!temp.empty()) temp.pop_back();
+    return temp;
+}
+
+std::unique_ptr<InstanceListener> InstanceListener::Start(const std::string& folder,
+                                                          InstanceHost& host) {
+    if (folder.empty()) return nullptr;
+    UniqueFd lock(open((SocketPath(folder) + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+    if (!lock || flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+
+    const std::string path = SocketPath(folder);
+    sockaddr_un address{};
+    if (!SocketAddress(path, address)) return nullptr;
+    // Holding the lock proves that whatever sits at the path is left from a crash.
+    unlink(path.c_str());
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket || bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(path.c_str(), 0600) != 0 || listen(socket.get(), 8) != 0)
+        return nullptr;
+    return std::unique_ptr<InstanceListener>(
+        new InstanceListener(std::move(lock), std::move(socket), path, host));
+}
+
+InstanceListener::InstanceListener(UniqueFd lock, UniqueFd socket, std::string socketPath,
+                                   InstanceHost& host)
+    : lock_(std::move(lock)),
+      socket_(std::move(socket)),
+      wake_(eventfd(0, EFD_CLOEXEC)),
+      socketPath_(std::move(socketPath)),
+      host_(host),
+      thread_([this](std::stop_token stop) { serve(stop); }) {}
+
+InstanceListener::~InstanceListener() {
+    thread_.request_stop();
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t woken = write(wake_.get(), &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    unlink(socketPath_.c_str());
+}
+
+void InstanceListener::serve(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+        if (poll(fds, 2, 1000) <= 0 || !(fds[0].revents & POLLIN)) continue;
+        UniqueFd client(accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (client) answer(client.get());
+    }
+}
+
+void InstanceListener::answer(int client) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid())
+        return;
+    SetTimeouts(client);
+
+    char kind = 0;
+    std::uint32_t size = 0;
+    if (!ReadAll(client, &kind, 1) || !ReadAll(client, &size, sizeof size) || size > kMaxPayload)
+        return;
+    std::string payload(size, '\0');
+    if (!ReadAll(client, payload.data(), size)) return;
+
+    const ShownWindow window = host_.shownWindow();
+    if (window == ShownWindow::Main && kind == kHandOver)
+        host_.handOver(payload);
+    else if (window != ShownWindow::None)
+        host_.bringToFront(window);
+    const char reply = static_cast<char>(window);
+    WriteAll(client, &reply, 1);
+}
+
+SecondStart ContactRunningInstance(const std::string& folder, const CommandLine& commandLine) {
+    sockaddr_un address{};
+    if (folder.empty() || !SocketAddress(SocketPath(folder), address)) return SecondStart::NotRunning;
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket || connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return SecondStart::NotRunning;
+    SetTimeouts(socket.get());
+
+    // The path travels with its terminating zero, as the hand-over always carried it.
+    std::string payload;
+    if (commandLine.menuxetPending) payload = commandLine.menuxetArgument + '\0';
+    const char kind = commandLine.menuxetPending ? kHandOver : kActivate;
+    const auto size = static_cast<std::uint32_t>(payload.size());
+    char reply = 0;
+    if (!WriteAll(socket.get(), &kind, 1) || !WriteAll(socket.get(), &size, sizeof size) ||
+        !WriteAll(socket.get(), payload.data(), payload.size()) || !ReadAll(socket.get(), &reply, 1))
+        return SecondStart::NoWindow;
+
+    switch (static_cast<ShownWindow>(reply)) {
+        case ShownWindow::Login:
+            return SecondStart::LoginShown;
+        case ShownWindow::Main:
+            return commandLine.menuxetPending ? SecondStart::HandedOver : SecondStart::BroughtForward;
+        case ShownWindow::None:
+            break;
+    }
+    return SecondStart::NoWindow;
+}
+
+}  // namespace zorvane

@@ -1,0 +1,32 @@
+#include "foundation/settings_file.h"
+
+#include <cstdlib>
+
+#include "foundation/ini_file.h"
+#include "foundation/xdg.h"
+
+namespace zorvane {
+
+std::string SettingsFilePath() {
+    if (const char* explicitPath = std::getenv("ZORVANE_SETTINGS"); explicitPath && *explicitPath)
+        return explicitPath;
+    return XdgConfigHome() + "/zorvane/zorvane.ini";
+}
+
+Settings LoadSettingsFile(const std::string& path) {
+    const IniFile ini = IniFile::Load(path);
+    Settings s;
+    s.cloudHost = ini.getString("cloud", "host", s.cloudHost);
+    s.cloudPort = static_cast<int>(ini.getInt("cloud", "port", s.cloudPort));
+    s.webHost = ini.getString("web", "host", s.webHost);
+    s.credentialKey = ini.getString("credential", "key");
+    s.demoUser = ini.getString("demo", "user");
+    s.demoPassword = ini.getString("demo", "password");
+    s.publisherKey = ini.getString("update", "publisher_key");
+    s.scanPauseMs = static_cast<int>(ini.getInt("backup", "scan_pause_ms", s.scanPauseMs));
+    s.uploadPauseMs = static_cast<int>(ini.getInt("backup", "upload_pause_ms", s.uploadPauseMs));
+    s.discoveryInterface = ini.getString("discovery", "interface");
+    return s;
+}
+
+}  // namespace zorvane

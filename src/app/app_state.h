@@ -1,0 +1,72 @@
+#pragma once
+
+// What the program knows while it runs: its folders and identity, the account,
+// the stored preferences, the session and the box. One instance lives as long as
+// the front end and is handed by reference to every controller that needs it.
+
+#include <map>
+#include <string>
+
+namespace zorvane {
+
+inline constexpr char kProgramVersion[] = "2.2.2.0";
+inline constexpr char kNeverBackedUp[] = "0000-00-00 00:00:00";
+inline constexpr int kDefaultBoxPort = 9100;
+
+// One box seen on the LAN.
+struct BoxEntry {
+    std::string friendlyName;
+    std::string path;  // "upnp://" + UUID + "/"
+    std::string address;
+    int port = 0;
+    std::string serial;
+};
+
+// Backup folders per account, in the order they were chosen; each ends with "/".
+using BackupFolderList = std::multimap<std::string, std::string>;
+
+struct AppState {
+    std::string tempFolder;  // private to this user, ends with "/"
+    std::string dataFolder;
+    std::string programFolder;
+    std::string picturesFolder;
+    std::string localAddress;
+    std::string machineId;
+
+    std::string userName;
+    std::string password;
+    std::string passwordDigest;
+    std::string passwordCipher;
+
+    bool rememberPassword = false;
+    bool autoLogin = false;
+    bool closeExits = false;
+    bool askOnClose = false;
+    bool startedByAutorun = false;
+    BackupFolderList backupFolders;
+    std::string lastBackupTime = kNeverBackedUp;
+    bool logoutRequested = false;
+
+    std::string sessionToken;
+    std::string commandUrl;
+    std::string boxHost;
+    int boxPort = kDefaultBoxPort;
+    std::string accountTag;
+    BoxEntry currentBox;
+    std::map<std::string, BoxEntry> foundBoxes;  // by serial
+    std::string driveMapping;
+    std::string boxVersion;
+    std::string boxNewVersion;
+    std::string boxSerial;
+    std::string boxHostName;
+    bool lanMode = false;
+
+    bool menuxetPending = false;
+    std::string menuxetArgument;
+
+    std::string configDb() const { return dataFolder + "/config.db"; }
+    std::string backupDb() const { return dataFolder + "/backuplist.db"; }
+    std::string downloadDb() const { return dataFolder + "/downloadlist.db"; }
+};
+
+}  // namespace zorvane

@@ -1,0 +1,69 @@
+#pragma once
+
+// One program per user. The first start takes an exclusive lock on
+// "GUID_ZORVANE_APP.lock" in the user's runtime folder and listens on the local
+// socket "GUID_ZORVANE_APP" beside it (mode 0600, callers of other users are
+// refused). A later start asks that socket which window is up and either has it
+// brought forward or hands its "/menuxet" path over, then ends.
+
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "app/command_line.h"
+#include "foundation/unique_fd.h"
+
+namespace zorvane {
+
+inline constexpr char kInstanceName[] = "GUID_ZORVANE_APP";
+inline constexpr char kLoginWindowTitle[] = "泽瓦管家登录";
+inline constexpr char kMainWindowTitle[] = "泽瓦管家";
+inline constexpr char kLoginFirstMessage[] = "请先登录，再重新操作！";
+
+enum class ShownWindow : char { None = '0', Login = '1', Main = '2' };
+
+// Implemented by the front end of the first instance; called on the listener's thread.
+class InstanceHost {
+public:
+    virtual ~InstanceHost() = default;
+    virtual ShownWindow shownWindow() = 0;
+    virtual void bringToFront(ShownWindow window) = 0;
+    // `payload` is the path's bytes followed by one zero byte.
+    virtual void handOver(const std::string& payload) = 0;
+};
+
+// The folder that holds the lock and the socket: $XDG_RUNTIME_DIR, else the
+// private temp folder.
+std::string InstanceFolder();
+
+class InstanceListener {
+public:
+    // Null when another instance holds the lock (or the folder is unusable).
+    static std::unique_ptr<InstanceListener> Start(const std::string& folder, InstanceHost& host);
+    ~InstanceListener();
+
+private:
+    InstanceListener(UniqueFd lock, UniqueFd socket, std::string socketPath, InstanceHost& host);
+    void serve(std::stop_token stop);
+    void answer(int client);
+
+    UniqueFd lock_;
+    UniqueFd socket_;
+    UniqueFd wake_;  // eventfd that interrupts the accept loop
+    std::string socketPath_;
+    InstanceHost& host_;
+    std::jthread thread_;
+};
+
+enum class SecondStart {
+    NotRunning,      // nobody answered: start as the first instance
+    NoWindow,        // an instance runs but shows no window: start normally
+    LoginShown,      // its login dialog was brought forward (show kLoginFirstMessage if a path was pending)
+    BroughtForward,  // its main window was brought forward
+    HandedOver,      // the path went to its main window
+};
+
+SecondStart ContactRunningInstance(const std::string& folder, const CommandLine& commandLine);
+
+}  // namespace zorvane

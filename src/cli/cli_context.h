@@ -1,0 +1,28 @@
+#pragma once
+
+// What every verb of zorvane-cli works with: the application state and the settings
+// file, both set up by main before the verb runs.
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "foundation/settings_file.h"
+
+namespace zorvane::cli {
+
+// Exit codes of every verb.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Context {
+    AppState& app;
+    const Settings& settings;
+    std::vector<std::string> args;  // after the verb
+};
+
+int RunFolders(Context& context);
+int RunLogLevel(Context& context);
+
+}  // namespace zorvane::cli

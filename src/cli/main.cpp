@@ -1,0 +1,65 @@
+// zorvane-cli: the headless front end. Each verb prints what the matching window
+// would show and exits 0 on success, 1 when the job failed, 2 on a usage error.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/environment.h"
+#include "app/preferences.h"
+#include "cli/cli_context.h"
+#include "foundation/settings_file.h"
+#include "foundation/super_log.h"
+
+namespace {
+
+using namespace zorvane;
+
+constexpr char kUsage[] =
+    "usage: zorvane-cli VERB ...\n"
+    "  --version\n"
+    "  folders list|add PATH|remove PATH [--user NAME]\n"
+    "  log-level 0|1|2\n";
+
+struct Verb {
+    const char* name;
+    int (*run)(cli::Context&);
+};
+
+constexpr Verb kVerbs[] = {
+    {"folders", cli::RunFolders},
+    {"log-level", cli::RunLogLevel},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(kUsage, stderr);
+        return cli::kExitUsage;
+    }
+    if (args[0] == "--version") {
+        std::printf("zorvane-cli %s\n", kProgramVersion);
+        return cli::kExitOk;
+    }
+    const Verb* verb = nullptr;
+    for (const Verb& v : kVerbs)
+        if (args[0] == v.name) verb = &v;
+    if (!verb) {
+        std::fputs(kUsage, stderr);
+        return cli::kExitUsage;
+    }
+
+    // The log is the first thing started and the last stopped.
+    SuperLogScope log(SuperLogPlaces::FromEnvironment());
+    AppState app;
+    const Settings settings = LoadSettingsFile(SettingsFilePath());
+    PrepareFolders(app);
+    LoadSettings(app, settings);
+
+    cli::Context context{app, settings, std::vector<std::string>(args.begin() + 1, args.end())};
+    return verb->run(context);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// MD5 digests (RFC 1321) in the form the box and the databases compare:
+// 32 lowercase hex digits. ElfHash names media items and account tags.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zorvane {
+
+using Md5Digest = std::array<std::uint8_t, 16>;
+
+// Incremental digest, for callers that see the data in pieces (a file being sent).
+class Md5Stream {
+public:
+    Md5Stream();
+    ~Md5Stream();
+    Md5Stream(Md5Stream&&) noexcept;
+    Md5Stream& operator=(Md5Stream&&) noexcept;
+
+    void update(const void* data, std::size_t size);
+    Md5Digest finish();  // the stream starts over afterwards
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
+
+Md5Digest Md5OfText(std::string_view bytes);
+std::string Md5Hex(const Md5Digest& digest);
+std::string Md5TextHex(std::string_view bytes);
+
+// Digests `fd` from its current position to its end. A read error ends the digest
+// with the bytes read so far and returns false.
+bool Md5OfStream(int fd, Md5Digest& digest);
+
+// Key of a path in backuplist.db: the digest of its legacy-code-page text, so rows
+// written by earlier installations keep matching. A path that the code page can't
+// represent wholly would collapse onto other such names ("?" for each character),
+// so such a path is digested from its own bytes instead.
+std::string PathMd5(std::string_view path);
+
+// Content digest: 0 with `hex` set, or the errno of the failed open with `hex` empty.
+int FileMd5(const std::string& path, std::string& hex);
+
+// Same digest; 1 on success, 0 for an empty path or a file that can't be opened.
+int UpdateFileMd5(const std::string& path, std::string& hex);
+
+std::uint32_t ElfHash(std::string_view bytes);
+
+}  // namespace zorvane

@@ -1,0 +1,31 @@
+#pragma once
+
+// zorvane.ini: where the peers are and the values that must not be built into the
+// code (credential key, demo account, update publisher key). Tests and scripts point
+// the program at their own peers through this file.
+
+#include <string>
+
+namespace zorvane {
+
+struct Settings {
+    std::string cloudHost = "cloud.example.invalid";
+    int cloudPort = 8080;
+    std::string webHost = "www.example.invalid";
+    std::string credentialKey;
+    std::string demoUser;
+    std::string demoPassword;
+    std::string publisherKey;
+    int scanPauseMs = 100;
+    int uploadPauseMs = 500;
+    std::string discoveryInterface;  // empty: every interface
+};
+
+// $ZORVANE_SETTINGS when set, else $XDG_CONFIG_HOME/zorvane/zorvane.ini
+// (~/.config/zorvane/zorvane.ini).
+std::string SettingsFilePath();
+
+// Missing file or keys keep the defaults above.
+Settings LoadSettingsFile(const std::string& path);
+
+}  // namespace zorvane
