@@ -1,0 +1,88 @@
+#include "protocol/command_transport.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+
+#include "foundation/super_log.h"
+
+namespace zorvane {
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* answer) {
+    static_cast<std::string*>(answer)->append(data, size * count);
+    return size * count;
+}
+
+// The request as it went out, with every secret replaced, at the most detailed level only.
+void LogRequest(const JsonRequest& request, bool withToken, const std::string& url) {
+    if (SuperLogLevel() != 0) return;
+    std::string line = "send_request=parameter=" + request.printRedacted().value_or("");
+    if (withToken) line += "&token=***";
+    SuperLogWrite(0, line);
+    SuperLogWrite(0, "url=" + url);
+}
+
+PostOutcome Post(const std::string& url, const JsonRequest& request, const std::string* token) {
+    PostOutcome outcome;
+    const std::optional<std::string> json = request.print();
+    if (!json) return outcome;
+    std::string body = "parameter=" + *json;
+    if (token) body += "&token=" + *token;
+    LogRequest(request, token != nullptr, url);
+
+    std::string answer;
+    outcome.transport = HttpPostForm(body, url, answer);
+    if (outcome.transport == 0) outcome.answer = JsonAnswer(answer);
+    return outcome;
+}
+
+}  // namespace
+
+int HttpPostForm(const std::string& body, const std::string& url, std::string& answer) {
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return -1;
+    answer.clear();
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kCommandConnectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, kCommandTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    return static_cast<int>(curl_easy_perform(c));
+}
+
+PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request) {
+    return Post(target.url, request, &target.token);
+}
+
+PostOutcome PostParameter(const std::string& url, const JsonRequest& request) {
+    return Post(url, request, nullptr);
+}
+
+int ResultOf(const PostOutcome& outcome) {
+    const std::optional<std::string> result = outcome.answer.text("RESULT");
+    return result && TextToInt(*result) == 0 ? 0 : -1;
+}
+
+int ResultOrTransport(const PostOutcome& outcome) {
+    return outcome.transport > 0 ? outcome.transport : ResultOf(outcome);
+}
+
+int LoginCode(const PostOutcome& outcome, int& code) {
+    if (outcome.transport != 0) return outcome.transport;
+    const std::optional<std::string> result = outcome.answer.text("result");
+    code = result ? TextToInt(*result) : 1;
+    return 0;
+}
+
+}  // namespace zorvane

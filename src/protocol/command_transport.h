@@ -1,0 +1,47 @@
+#pragma once
+
+// One command: a JSON object posted as the form field "parameter" (plus "token"
+// for box commands), raw and unescaped because the box reads it that way, and the
+// JSON answer. Results follow the box's conventions: 0 success, -1 a local or
+// answer failure, or libcurl's code where a command reports transport failures.
+
+#include <string>
+
+#include "protocol/json_message.h"
+
+namespace zorvane {
+
+// Where box commands go: the session's command URL and token ("1" on the LAN).
+struct CommandTarget {
+    std::string url;
+    std::string token;
+};
+
+// Each command gives up after this long, so a box that accepts the connection and
+// never answers can't hold a worker forever.
+inline constexpr long kCommandConnectTimeoutSeconds = 10;
+inline constexpr long kCommandTimeoutSeconds = 60;
+
+// POSTs `body` to `url` and collects the answer; libcurl's code (0 on success) or -1
+// when no handle could be made. An HTTP error status is no transport failure: its
+// body simply won't parse.
+int HttpPostForm(const std::string& body, const std::string& url, std::string& answer);
+
+struct PostOutcome {
+    int transport = -1;  // libcurl's code; -1 when the body could not be built
+    JsonAnswer answer{""};
+};
+
+// A box command: "parameter=<json>&token=<token>".
+PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request);
+// A login or cloud request: "parameter=<json>" only.
+PostOutcome PostParameter(const std::string& url, const JsonRequest& request);
+
+// The RESULT conventions.
+int ResultOf(const PostOutcome& outcome);
+int ResultOrTransport(const PostOutcome& outcome);
+// The login convention: libcurl's code when the request failed, else 0 with the
+// answer's `result` in `code` (1 when the answer has none or is no JSON).
+int LoginCode(const PostOutcome& outcome, int& code);
+
+}  // namespace zorvane

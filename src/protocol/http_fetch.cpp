@@ -1,0 +1,167 @@
+#include "protocol/http_fetch.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "foundation/digest.h"
+#include "foundation/text.h"
+#include "foundation/unique_fd.h"
+
+namespace zorvane {
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using Curl = std::unique_ptr<CURL, CurlDeleter>;
+
+constexpr long kFetchConnectTimeoutSeconds = 10;
+
+Curl NewHandle(const std::string& url) {
+    Curl curl(curl_easy_init());
+    if (!curl) return curl;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kFetchConnectTimeoutSeconds);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    return curl;
+}
+
+std::size_t WriteToFd(char* data, std::size_t size, std::size_t count, void* fd) {
+    const std::size_t total = size * count;
+    std::size_t done = 0;
+    while (done < total) {
+        const ssize_t n = write(*static_cast<int*>(fd), data + done, total - done);
+        if (n <= 0) return done;
+        done += static_cast<std::size_t>(n);
+    }
+    return total;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Waits up to a few seconds for the connection to take more bytes or deliver some.
+bool WaitSocket(CURL* curl, bool forWriting) {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket);
+    if (socket == CURL_SOCKET_BAD) return false;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(socket, &set);
+    timeval timeout{kFetchConnectTimeoutSeconds, 0};
+    return select(socket + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr,
+                  &timeout) > 0;
+}
+
+}  // namespace
+
+// The box's not-ready status has four digits, which libcurl refuses as malformed, so
+// the status line is read by hand over a connection that libcurl opens (through the
+// environment's proxy when there is one).
+int ProbeUrl(const std::string& url) {
+    if (url.empty()) return 0;
+    Curl curl = NewHandle(url);
+    if (!curl) return 0;
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPPROXYTUNNEL, 1L);
+    if (curl_easy_perform(curl.get()) != CURLE_OK) return 0;
+
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), &curl_url_cleanup);
+    char* host = nullptr;
+    char* path = nullptr;
+    if (curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return 0;
+    std::unique_ptr<char, decltype(&curl_free)> hostText(host, &curl_free);
+    curl_url_get(parts.get(), CURLUPART_PATH, &path, 0);
+    std::unique_ptr<char, decltype(&curl_free)> pathText(path, &curl_free);
+    char* query = nullptr;
+    curl_url_get(parts.get(), CURLUPART_QUERY, &query, 0);
+    std::unique_ptr<char, decltype(&curl_free)> queryText(query, &curl_free);
+
+    std::string request = std::string("GET ") + (path ? path : "/") +
+                          (query ? std::string("?") + query : "") + " HTTP/1.1\r\nHost: " + host +
+                          "\r\nUser-Agent: " + kUserAgent +
+                          "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    for (std::size_t sent = 0; sent < request.size();) {
+        std::size_t n = 0;
+        const CURLcode code = curl_easy_send(curl.get(), request.data() + sent, request.size() - sent, &n);
+        if (code == CURLE_AGAIN && WaitSocket(curl.get(), true)) continue;
+        if (code != CURLE_OK) return 0;
+        sent += n;
+    }
+    std::string line;
+    while (line.find("\r\n") == std::string::npos && line.size() < 256) {
+        char buffer[256];
+        std::size_t n = 0;
+        const CURLcode code = curl_easy_recv(curl.get(), buffer, sizeof buffer, &n);
+        if (code == CURLE_AGAIN && WaitSocket(curl.get(), false)) continue;
+        if (code != CURLE_OK || n == 0) break;
+        line.append(buffer, n);
+    }
+    // "HTTP/1.1 1001 Thumbnail Failed": the status text is the second word.
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos) return 0;
+    const std::string status = line.substr(blank + 1, line.find(' ', blank + 1) - blank - 1);
+    return status == std::to_string(kThumbnailFailedStatus) ? 0 : 1;
+}
+
+int IsThumbnailFailedPage(const std::string& localPath) {
+    std::ifstream in(localPath, std::ios::binary);
+    std::string firstLine;
+    std::getline(in, firstLine);
+    if (firstLine.find(kThumbnailFailedPage) == std::string::npos) return 1;
+    in.close();
+    unlink(localPath.c_str());
+    return 0;
+}
+
+int FetchToFile(const std::string& localPath, const std::string& url) {
+    if (url.empty()) return 0;
+    if (FileExists(localPath)) return 1;
+    if (ProbeUrl(url) == 0) return 0;
+
+    std::string temporary = localPath + ".part-XXXXXX";
+    UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd) return 0;
+    Curl curl = NewHandle(url);
+    int target = fd.get();
+    bool complete = false;
+    if (curl) {
+        curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFd);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &target);
+        complete = curl_easy_perform(curl.get()) == CURLE_OK && fsync(fd.get()) == 0;
+    }
+    fd.reset();
+    if (!complete || rename(temporary.c_str(), localPath.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return 0;
+    }
+    return IsThumbnailFailedPage(localPath);
+}
+
+std::string MediaItemUrl(const MediaItemRequest& request) {
+    const std::string item = request.itemId + "." + request.format;
+    const std::string key = request.account + "/MediaItems/" + item;
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", ElfHash(WideToLegacyString(key)));
+    return "http://" + request.host + ":" + std::to_string(request.port) + "/media/MediaItems/" +
+           item + "?id=" + hash;
+}
+
+int FetchMediaItem(const MediaItemRequest& request) {
+    return FetchToFile(request.localPath, MediaItemUrl(request));
+}
+
+}  // namespace zorvane

@@ -1,0 +1,201 @@
+#include "protocol/webdav.h"
+
+#include <fcntl.h>
+#include <neon/ne_auth.h>
+#include <neon/ne_basic.h>
+#include <neon/ne_props.h>
+#include <neon/ne_request.h>
+#include <neon/ne_socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/super_log.h"
+#include "foundation/text.h"
+#include "foundation/unique_fd.h"
+
+namespace zorvane {
+namespace {
+
+// The box's error text begins with the HTTP status for HTTP failures; neon's other
+// failures (lookup, authentication, connection, time-out) carry no number.
+int DavResultOf(ne_session* session, int neonCode) {
+    if (neonCode == NE_OK) return 0;
+    if (neonCode == NE_ERROR) {
+        if (const int status = std::atoi(ne_get_error(session)); status != 0) return status;
+    }
+    return neonCode > 0 ? neonCode : -1;
+}
+
+void LogFailure(const char* what, int neonCode, ne_session* session) {
+    SuperLogWrite(1, std::string(what) + "::ErrorCode:" + std::to_string(neonCode) +
+                         ", Request failed: " + ne_get_error(session));
+}
+
+struct BodySource {
+    int fd;
+    long long offset, length, sent = 0;
+    PutObserver* observer;
+    ne_session* session;
+};
+
+ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
+    auto& source = *static_cast<BodySource*>(userdata);
+    if (size == 0) {
+        source.sent = 0;
+        if (source.observer) source.observer->restart();
+        return 0;
+    }
+    if (source.observer && !source.observer->proceed()) {
+        ne_set_error(source.session, "transfer abandoned");
+        return -1;
+    }
+    const long long left = source.length - source.sent;
+    if (left <= 0) return 0;
+    const auto want = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(size)));
+    ssize_t n;
+    do {
+        n = pread(source.fd, buffer, want, source.offset + source.sent);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        // A file that shrank while it was sent: the box must not keep a short copy.
+        ne_set_error(source.session, "read failed on input file");
+        return -1;
+    }
+    source.sent += n;
+    if (source.observer) source.observer->block(buffer, static_cast<std::size_t>(n), source.sent, source.length);
+    return n;
+}
+
+int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
+    UniqueFd fd(open(job.localPath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || fstat(fd.get(), &st) != 0) {
+        SuperLogWrite(1, "Error: Open failed on input file " + job.localPath);
+        return -1;
+    }
+    const long long size = st.st_size;
+    const long long offset = std::min<long long>(job.offset, size);
+    const long long length = job.length < 0 ? size - offset : std::min(job.length, size - offset);
+
+    BodySource source{fd.get(), offset, length, 0, observer, session.get()};
+    ne_request* request = ne_request_create(session.get(), "PUT", job.remoteFilePath.c_str());
+    ne_set_request_body_provider(request, length, ProvideBody, &source);
+    int code = ne_request_dispatch(request);
+    const ne_status* status = ne_get_status(request);
+    if (code == NE_OK && status->klass != 2) {
+        code = NE_ERROR;
+        ne_set_error(session.get(), "%d %s", status->code, status->reason_phrase);
+    }
+    ne_request_destroy(request);
+    if (code != NE_OK) LogFailure("FilePut::ne_put", code, session.get());
+    return DavResultOf(session.get(), code);
+}
+
+using PropertyIterator = int (*)(void*, const ne_propname*, const char*, const ne_status*);
+
+void CollectHref(void* userdata, const ne_uri* uri, const ne_prop_result_set* results) {
+    const PropertyIterator walk = [](void*, const ne_propname*, const char*, const ne_status*) {
+        return 0;
+    };
+    if (ne_propset_iterate(results, walk, nullptr) == 0)
+        static_cast<std::vector<std::string>*>(userdata)->push_back(uri->path);
+}
+
+}  // namespace
+
+BoxDavSession::BoxDavSession(const std::string& host, int port, DavCredentials credentials,
+                             const char* scheme)
+    : credentials_(std::move(credentials)) {
+    ne_sock_init();
+    session_ = ne_session_create(scheme, host.c_str(), port);
+    ne_set_read_timeout(session_, kDavTimeoutSeconds);
+    ne_set_connect_timeout(session_, kDavTimeoutSeconds);
+    ne_set_server_auth(session_, SupplyCredentials, this);
+}
+
+BoxDavSession::~BoxDavSession() {
+    ne_session_destroy(session_);
+    ne_sock_exit();
+}
+
+// Credentials for the first challenge of each protection space only: a wrong
+// password fails after one retry instead of looping.
+int BoxDavSession::SupplyCredentials(void* self, const char*, int attempt, char* user,
+                                     char* password) {
+    if (attempt > 0) return -1;
+    const auto& credentials = static_cast<BoxDavSession*>(self)->credentials_;
+    std::snprintf(user, NE_ABUFSIZ, "%s", credentials.userName.c_str());
+    std::snprintf(password, NE_ABUFSIZ, "%s", credentials.passwordCipher.c_str());
+    return 0;
+}
+
+std::unique_ptr<BoxDavSession> OpenBoxSession(const std::string& host, int port,
+                                              const DavCredentials& credentials,
+                                              const char* scheme) {
+    return std::make_unique<BoxDavSession>(host, port, credentials, scheme);
+}
+
+int FolderMake(BoxDavSession& session, const std::string& folderPath) {
+    int last = 0;
+    std::string prefix = "/";
+    for (std::size_t start = folderPath.empty() || folderPath[0] != '/' ? 0 : 1;;) {
+        const std::size_t slash = folderPath.find('/', start);
+        if (slash == std::string::npos || slash == start) break;
+        prefix += folderPath.substr(start, slash - start + 1);
+        const int code = ne_mkcol(session.get(), prefix.c_str());
+        if (code != NE_OK) LogFailure("FilePut::ne_mkcol", code, session.get());
+        last = DavResultOf(session.get(), code);
+        start = slash + 1;
+    }
+    return last;
+}
+
+int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
+    if (job.remoteFolderPath.empty() || (!job.folderOnly && (job.remoteFilePath.empty() || job.localPath.empty())))
+        return -1;
+    const int folder = FolderMake(session, job.remoteFolderPath);
+    if (job.folderOnly) return folder == 403 ? 403 : 0;
+    return Put(session, job, observer);
+}
+
+int FilePutQuiet(BoxDavSession& session, const UploadJob& job) { return FilePut(session, job, nullptr); }
+
+int FolderDel(BoxDavSession& session, const std::string& path) {
+    const int code = ne_delete(session.get(), path.c_str());
+    if (code != NE_OK) LogFailure("FolderDel::ne_delete", code, session.get());
+    return DavResultOf(session.get(), code);
+}
+
+int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath) {
+    std::string temporary = localPath + ".part-XXXXXX";
+    UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd) {
+        SuperLogWrite(2, "Open failed on input file " + localPath);
+        return -1;
+    }
+    const int code = ne_get(session.get(), remotePath.c_str(), fd.get());
+    const bool written = code == NE_OK && fsync(fd.get()) == 0;
+    fd.reset();
+    if (!written || rename(temporary.c_str(), localPath.c_str()) != 0) {
+        if (code != NE_OK) SuperLogWrite(1, std::string("Request failed: ") + ne_get_error(session.get()));
+        unlink(temporary.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int ListFolder(BoxDavSession& session, const std::string& folderPath,
+               std::vector<std::string>& hrefs) {
+    hrefs.clear();
+    // Blanks, "#" and bytes above 0x7F can't stand in a request line as they are.
+    const std::string path = EscapeNonAscii(EscapePathSpecials(folderPath));
+    const int code = ne_simple_propfind(session.get(), path.c_str(), NE_DEPTH_ONE, nullptr,
+                                        CollectHref, &hrefs);
+    return DavResultOf(session.get(), code);
+}
+
+}  // namespace zorvane

@@ -1,0 +1,90 @@
+#pragma once
+
+// Files to and from the box over WebDAV (neon). Every operation answers with one
+// convention, the DavResult: 0 success; an HTTP status the box answered with; 1 to 9
+// neon's own failure (2 lookup, 3 authentication, 5 connection, 6 time-out ...);
+// -1 a local failure (the file could not be opened, an argument is missing).
+// Remote paths are absolute and already escaped by the caller.
+
+#include <neon/ne_session.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorvane {
+
+// What the box's Basic authentication is answered with: the account name in the
+// legacy code page and the credential cipher's text form of the password.
+struct DavCredentials {
+    std::string userName;
+    std::string passwordCipher;
+};
+
+inline constexpr int kDavTimeoutSeconds = 1800;
+
+// One neon session for one task, on the thread that opened it.
+class BoxDavSession {
+public:
+    BoxDavSession(const std::string& host, int port, DavCredentials credentials,
+                  const char* scheme = "http");
+    ~BoxDavSession();
+    BoxDavSession(const BoxDavSession&) = delete;
+    BoxDavSession& operator=(const BoxDavSession&) = delete;
+
+    ne_session* get() const { return session_; }
+
+private:
+    static int SupplyCredentials(void* self, const char* realm, int attempt, char* user,
+                                 char* password);
+
+    DavCredentials credentials_;
+    ne_session* session_ = nullptr;
+};
+
+std::unique_ptr<BoxDavSession> OpenBoxSession(const std::string& host, int port,
+                                              const DavCredentials& credentials,
+                                              const char* scheme = "http");
+
+struct UploadJob {
+    std::string remoteFilePath;
+    std::string localPath;
+    std::string remoteFolderPath;  // "/" ... "/": every prefix is created first
+    bool folderOnly = false;       // the local item is a folder: nothing to PUT
+    // The part of the local file to send; a length of -1 sends to the end. Large
+    // files go up in pieces straight from the source file this way.
+    long long offset = 0;
+    long long length = -1;
+};
+
+// Sees the body of a PUT as it is read from the file.
+class PutObserver {
+public:
+    virtual ~PutObserver() = default;
+    // The body starts (again, after an authentication retry): forget what was seen.
+    virtual void restart() {}
+    // The next block, and the bytes sent so far of `total`.
+    virtual void block(const char* data, std::size_t size, long long sent, long long total) = 0;
+    // Called before each block; false abandons the transfer (the result is then -1).
+    virtual bool proceed() { return true; }
+};
+
+// MKCOL of every prefix of `folderPath`. 403 when the last MKCOL answered 403, else 0.
+int FolderMake(BoxDavSession& session, const std::string& folderPath);
+
+// The folder path, then the file. For a folder-only job: 403 as FolderMake, else 0.
+int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer);
+int FilePutQuiet(BoxDavSession& session, const UploadJob& job);
+
+int FolderDel(BoxDavSession& session, const std::string& path);
+
+// Downloads into `localPath` through a temporary file beside it, renamed into place
+// only when the whole body arrived. 0 or -1.
+int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath);
+
+// PROPFIND of depth 1 on a UTF-8 folder path: the href of the folder and of each
+// member, escaped as the box sent them. 0 or a DavResult.
+int ListFolder(BoxDavSession& session, const std::string& folderPath,
+               std::vector<std::string>& hrefs);
+
+}  // namespace zorvane
