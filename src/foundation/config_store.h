@@ -10,7 +10,8 @@
 namespace zorvane {
 
 // KeyValue of the first row named `key`; the empty text when there is none.
-// False only when the file can't be opened.
+// False only when the file can't be opened or read; a locked file is waited for, and a
+// missing table is created and reads as no rows.
 bool ConfigGetValue(const std::string& dbPath, std::string_view key, std::string& value);
 
 // Every row named `key`, split at its first "|" into map key and value (a value

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/backup_store.h"
+#include "foundation/config_store.h"
+#include "foundation/download_store.h"
+#include "foundation/sqlite_db.h"
+
+namespace zorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kAccount = "alice";
+
+// Any text unique per path serves as its digest here.
+std::string DigestOf(const std::string& path) {
+    return "md5:" + path;
+}
+
+BackupRecord Record(const std::string& path, int success = kSuccessPending,
+                    double createTime = 45000.5, double modifyTime = 45001.25,
+                    const std::string& account = kAccount) {
+    return BackupRecord{account, path, DigestOf(path), createTime, modifyTime, "", success};
+}
+
+class DatabaseTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(testing::TempDir()) / "zorvane-db-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A write into a missing table only creates it and reports failure, so tests about
+    // writes start from files whose tables exist.
+    void createTables() const {
+        std::string value;
+        std::int64_t count = 0;
+        DownloadBatch rows;
+        ASSERT_TRUE(ConfigGetValue(config(), "", value));
+        ASSERT_TRUE(BackupCountPending(backup(), kAccount, count));
+        ASSERT_TRUE(DownloadSelect(download(), kAccount, rows));
+    }
+
+    std::string config() const { return (dir_ / "config.db").string(); }
+    std::string backup() const { return (dir_ / "backuplist.db").string(); }
+    std::string download() const { return (dir_ / "downloadlist.db").string(); }
+
+    // A second connection of its own, as another process would have.
+    SqliteHandle raw(const std::string& path) const {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        return SqliteHandle(db);
+    }
+
+    static void Exec(const SqliteHandle& db, const std::string& sql) {
+        ASSERT_EQ(sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql << ": " << sqlite3_errmsg(db.get());
+    }
+
+    template <typename... Args>
+    static std::vector<std::string> Column(const SqliteHandle& db, const char* sql,
+                                           const Args&... args) {
+        std::vector<std::string> values;
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr);
+        const Statement statement(raw);
+        if (!raw) return values;
+        BindAll(raw, args...);
+        while (sqlite3_step(raw) == SQLITE_ROW) values.push_back(ColumnText(raw, 0));
+        return values;
+    }
+
+    bool hasTable(const std::string& path, const std::string& table) const {
+        return !Column(raw(path), "select name from sqlite_master where name = ?", table).empty();
+    }
+
+    std::set<std::string> paths(const std::string& account = kAccount) const {
+        const auto rows =
+            Column(raw(backup()), "select FileFullPath from backuplist where Account = ?", account);
+        return {rows.begin(), rows.end()};
+    }
+
+    // Success of the path's row; nullopt when it has none.
+    std::optional<int> successOf(const std::string& path) const {
+        const auto rows =
+            Column(raw(backup()), "select Success from backuplist where FileFullPath = ?", path);
+        if (rows.empty()) return std::nullopt;
+        return std::stoi(rows.front());
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(DatabaseTest, FreshBackupListCountsZeroThenTakesTheFirstBatchPending) {
+    std::int64_t count = -1;
+    ASSERT_TRUE(BackupCountPending(backup(), kAccount, count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(hasTable(backup(), "backuplist"));
+
+    struct stat info {};
+    ASSERT_EQ(stat(backup().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    BackupBatch batch = {{"/home/me/a.txt", Record("/home/me/a.txt", 404)},
+                         {"/home/me/b.txt", Record("/home/me/b.txt", 0)}};
+    ASSERT_TRUE(BackupSyncBatch(backup(), batch));
+    EXPECT_TRUE(batch.empty());
+    ASSERT_TRUE(BackupCountPending(backup(), kAccount, count));
+    EXPECT_EQ(count, 2);
+
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
+    }
+}
+
+TEST_F(DatabaseTest, TablesAreCreatedWithTheirExactSchema) {
+    std::string value;
+    std::int64_t count = 0;
+    DownloadBatch downloads;
+    ASSERT_TRUE(ConfigGetValue(config(), "LogIn_Username", value));
+    ASSERT_TRUE(BackupCountFailed(backup(), kAccount, count));
+    ASSERT_TRUE(DownloadSelect(download(), kAccount, downloads));
+
+    // SQLite keeps the statement from the table's name on, with "CREATE TABLE" in front.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {config(),
+         {"CREATE TABLE config(\t\t[KeyName] varchar(256) NOT NULL\t\t,[KeyValue] varchar(10240) "
+          "NOT NULL\t\t,[KeyUser] varchar(64)\t\t)"}},
+        {backup(),
+         {"CREATE TABLE backuplist(\t\t[Id] INTEGER PRIMARY KEY NOT NULL\t\t,[Account] "
+          "varchar(256) NOT NULL\t\t,[FileFullPath] VARCHAR(512) NOT NULL\t\t,[PathMD5] "
+          "varchar(128) NOT NULL\t\t,[CreateTime] float NOT NULL\t\t,[ModifyTime] float NOT "
+          "NULL\t\t,[FileMD5] VARCHAR(128) NOT NULL\t\t,[Success] INTEGER NOT NULL DEFAULT "
+          "-1\t\t)",
+          "CREATE INDEX [index_backup_id] On [backuplist] ([Id] )",
+          "CREATE INDEX [index_backup_Account] On [backuplist] ([Account] )",
+          "CREATE INDEX [index_backup_PathMD5] On [backuplist] ([PathMD5] )",
+          "CREATE INDEX [index_backup_FileMD5] On [backuplist] ([FileMD5] )"}},
+        {download(),
+         {"CREATE TABLE downloadlist(\t\t[Id] INTEGER PRIMARY KEY NOT NULL\t\t,[Account] "
+          "varchar(256) NOT NULL\t\t,[FileFullPath] VARCHAR(512) NOT NULL\t\t,[Format] "
+          "varchar(128) NOT NULL\t\t,[Name] varchar(512) NOT NULL\t\t,[FileLocalPath] "
+          "VARCHAR(512) NOT NULL\t\t)",
+          "CREATE INDEX [index_download_id] On [downloadlist] ([Id] )",
+          "CREATE INDEX [index_download_account] On [downloadlist] ([Account] )"}},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(Column(raw(path), "select sql from sqlite_master order by rowid"), expected);
+    }
+}
+
+TEST_F(DatabaseTest, OddPathsKeepTheirBytesThroughEveryOperation) {
+    createTables();
+    for (const std::string path :
+         {"/home/me/it's.txt", "/home/me/bad\xff\xfe name.txt", "/home/me/O'Brien\x80/x.jpg"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record(path, kSuccessPending, 45000.1234567)));
+        ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record(path)));
+        BackupBatch pending;
+        ASSERT_TRUE(BackupSelectPending(backup(), kAccount, pending));
+        ASSERT_EQ(pending.count(path), 1u);
+        EXPECT_EQ(pending[path].pathMd5, DigestOf(path));
+        EXPECT_EQ(pending[path].createTime, 45000.123457);
+        EXPECT_EQ(paths().count(path), 1u);
+
+        ASSERT_TRUE(BackupSetResult(backup(), kAccount, DigestOf(path), 404, "md5'x"));
+        BackupBatch failed;
+        ASSERT_TRUE(BackupSelectFailed(backup(), kAccount, failed));
+        EXPECT_EQ(failed[path].success, 404);
+        EXPECT_EQ(failed[path].fileMd5, "md5'x");
+
+        const std::string moved = path + "'\xc3";
+        ASSERT_TRUE(
+            BackupMovePath(backup(), kAccount, DigestOf(path), moved, DigestOf(moved), 1, 2));
+        EXPECT_FALSE(BackupExists(backup(), kAccount, DigestOf(path)));
+        EXPECT_TRUE(BackupExists(backup(), kAccount, DigestOf(moved)));
+        EXPECT_EQ(successOf(moved), kSuccessPending);
+
+        ASSERT_TRUE(BackupDeleteByPath(backup(), kAccount, DigestOf(moved)));
+        EXPECT_FALSE(BackupExists(backup(), kAccount, DigestOf(moved)));
+    }
+}
+
+TEST_F(DatabaseTest, SyncBatchResetsOnlyRowsWhoseTimesMovedBeyondTolerance) {
+    createTables();
+    struct Case {
+        double createShift, modifyShift;
+        int expected;
+    };
+    const std::vector<Case> cases = {{0.000005, 0, kSuccessUploaded},
+                                     {0, 0.000005, kSuccessUploaded},
+                                     {0.00002, 0, kSuccessPending},
+                                     {0, -0.00002, kSuccessPending}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = "/home/me/file" + std::to_string(i);
+        ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record(path, kSuccessUploaded)));
+        const BackupRecord stored = Record(path);
+        BackupBatch batch = {
+            {path, Record(path, kSuccessUploaded, stored.createTime + cases[i].createShift,
+                          stored.modifyTime + cases[i].modifyShift)}};
+        ASSERT_TRUE(BackupSyncBatch(backup(), batch));
+        EXPECT_TRUE(batch.empty());
+        EXPECT_EQ(successOf(path), cases[i].expected) << i;
+    }
+
+    BackupBatch kept = {{"/x", Record("/x")}};
+    EXPECT_FALSE(BackupSyncBatch((dir_ / "missing" / "b.db").string(), kept));
+    EXPECT_EQ(kept.size(), 1u);
+}
+
+TEST_F(DatabaseTest, InsertAllKeepsTheBatchAndUsesTheGivenSuccess) {
+    createTables();
+    const BackupBatch batch = {{"/a", Record("/a", 7)}, {"/b", Record("/b", 7)}};
+    ASSERT_TRUE(BackupInsertAll(backup(), batch, kSuccessPending));
+    std::int64_t count = 0;
+    ASSERT_TRUE(BackupCountPending(backup(), kAccount, count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(batch.size(), 2u);
+}
+
+TEST_F(DatabaseTest, DeleteUnderFolderTakesOnlyUnuploadedRowsOfThatExactFolder) {
+    createTables();
+    struct Case {
+        std::string folder;
+        std::vector<std::pair<std::string, int>> rows;
+        std::set<std::string> survivors;
+    };
+    const std::vector<Case> cases = {
+        {"/home/me/photos/",
+         {{"/home/me/photos/a.jpg", kSuccessPending},
+          {"/home/me/photos/sub/b.jpg", 404},
+          {"/home/me/photos/c.jpg", kSuccessUploaded},
+          {"/home/me/photos/d.jpg", kSuccessIgnored},
+          {"/home/me/photos2/e.jpg", kSuccessPending},
+          {"/home/me/Photos/f.jpg", kSuccessPending},
+          {"/home/me/photos", kSuccessPending}},
+         {"/home/me/photos/c.jpg", "/home/me/photos2/e.jpg", "/home/me/Photos/f.jpg",
+          "/home/me/photos"}},
+        {"/a_b/", {{"/a_b/x", kSuccessPending}, {"/axb/y", kSuccessPending}}, {"/axb/y"}},
+        {"/100%/",
+         {{"/100%/x", kSuccessPending}, {"/100x/y", 500}, {"/100%more/z", kSuccessPending}},
+         {"/100x/y", "/100%more/z"}},
+        {"/it's\xff/", {{"/it's\xff/x", kSuccessPending}, {"/it's\xfe/y", 1}}, {"/it's\xfe/y"}},
+    };
+    for (const bool several : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.folder);
+            ASSERT_TRUE(BackupDeleteAccount(backup(), kAccount));
+            for (const auto& [path, success] : c.rows) {
+                ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record(path, success)));
+            }
+            const std::string other = c.folder + "other-account.txt";
+            ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record(other, -1, 1, 1, "bob")));
+            if (several) {
+                std::set<std::string> folders = {c.folder};
+                ASSERT_TRUE(BackupDeleteUnderFolders(backup(), kAccount, folders));
+                EXPECT_TRUE(folders.empty());
+            } else {
+                const std::string bare = c.folder.substr(0, c.folder.size() - 1);
+                ASSERT_TRUE(BackupDeleteUnderFolder(backup(), kAccount, bare));
+            }
+            EXPECT_EQ(paths(), c.survivors);
+            EXPECT_EQ(paths("bob").count(other), 1u);
+            ASSERT_TRUE(BackupDeleteAccount(backup(), "bob"));
+        }
+    }
+}
+
+TEST_F(DatabaseTest, ConfigValuesAndPairs) {
+    createTables();
+    ASSERT_TRUE(ConfigInsert(config(), "Backup_Folder", "alice|/home/alice/work/"));
+    ASSERT_TRUE(ConfigInsert(config(), "Backup_Folder", "bob|/srv/a|b/"));
+    ASSERT_TRUE(ConfigInsert(config(), "Backup_Folder", "/no/user/"));
+    ASSERT_TRUE(ConfigInsert(config(), "LogIn_Password", ""));
+    ASSERT_TRUE(ConfigInsert(config(), "LogIn_Username", "first"));
+    ASSERT_TRUE(ConfigInsert(config(), "LogIn_Username", "second"));
+
+    std::multimap<std::string, std::string> pairs;
+    ASSERT_TRUE(ConfigGetPairs(config(), "Backup_Folder", pairs));
+    EXPECT_EQ(pairs, (std::multimap<std::string, std::string>{
+                         {"alice", "/home/alice/work/"}, {"bob", "/srv/a|b/"}, {"", "/no/user/"}}));
+
+    const std::vector<std::pair<std::string, std::string>> reads = {
+        {"LogIn_Username", "first"}, {"LogIn_Password", ""}, {"Disk_Map", ""}};
+    for (const auto& [key, expected] : reads) {
+        std::string value = "left from before";
+        ASSERT_TRUE(ConfigGetValue(config(), key, value));
+        EXPECT_EQ(value, expected) << key;
+    }
+
+    std::string value;
+    ASSERT_TRUE(ConfigDelete(config(), "LogIn_Username", "first"));
+    ASSERT_TRUE(ConfigGetValue(config(), "LogIn_Username", value));
+    EXPECT_EQ(value, "second");
+    ASSERT_TRUE(ConfigDelete(config(), "Backup_Folder", ""));
+    pairs.clear();
+    ASSERT_TRUE(ConfigGetPairs(config(), "Backup_Folder", pairs));
+    EXPECT_TRUE(pairs.empty());
+    ASSERT_TRUE(ConfigDelete(config(), "", ""));
+    EXPECT_TRUE(Column(raw(config()), "select KeyName from config").empty());
+
+    EXPECT_FALSE(ConfigGetValue((dir_ / "missing" / "config.db").string(), "Disk_Map", value));
+}
+
+TEST_F(DatabaseTest, DownloadRowsAreReadByIdAndDeleted) {
+    DownloadBatch rows;
+    ASSERT_TRUE(DownloadSelect(download(), kAccount, rows));
+    EXPECT_TRUE(rows.empty());
+    Exec(raw(download()),
+         "insert into downloadlist values(7, 'alice', '/box/a.jpg', 'jpg', 'a', '/home/a.jpg');"
+         "insert into downloadlist values(9, 'bob', '/box/b.jpg', 'jpg', 'b', '/home/b.jpg');");
+
+    ASSERT_TRUE(DownloadSelect(download(), kAccount, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[7].fileFullPath, "/box/a.jpg");
+    EXPECT_EQ(rows[7].format, "jpg");
+    EXPECT_EQ(rows[7].name, "a");
+    EXPECT_EQ(rows[7].fileLocalPath, "/home/a.jpg");
+
+    EXPECT_TRUE(DownloadDelete(download(), 8));
+    EXPECT_EQ(Column(raw(download()), "select Id from downloadlist").size(), 2u);
+    EXPECT_TRUE(DownloadDelete(download(), 7));
+    EXPECT_EQ(Column(raw(download()), "select Id from downloadlist"),
+              std::vector<std::string>{"9"});
+}
+
+TEST_F(DatabaseTest, DroppedTableIsCreatedAgain) {
+    createTables();
+    std::int64_t count = 0;
+    std::string value;
+    ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record("/a")));
+    ASSERT_TRUE(ConfigInsert(config(), "Disk_Map", "x"));
+
+    Exec(raw(backup()), "drop table backuplist");
+    ASSERT_TRUE(BackupCountPending(backup(), kAccount, count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(hasTable(backup(), "backuplist"));
+
+    Exec(raw(backup()), "drop table backuplist");
+    EXPECT_FALSE(BackupInsertIfAbsent(backup(), Record("/b")));
+    EXPECT_TRUE(hasTable(backup(), "backuplist"));
+    EXPECT_TRUE(BackupInsertIfAbsent(backup(), Record("/b")));
+
+    Exec(raw(backup()), "drop table backuplist");
+    EXPECT_TRUE(BackupSetSuccess(backup(), kAccount, DigestOf("/b"), 0));
+    EXPECT_TRUE(hasTable(backup(), "backuplist"));
+
+    Exec(raw(config()), "drop table config");
+    ASSERT_TRUE(ConfigGetValue(config(), "Disk_Map", value));
+    EXPECT_EQ(value, "");
+    EXPECT_TRUE(hasTable(config(), "config"));
+}
+
+TEST_F(DatabaseTest, RemovedFileIsStartedAfresh) {
+    createTables();
+    ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record("/a")));
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(backup() + suffix);
+    std::int64_t count = -1;
+    ASSERT_TRUE(BackupCountPending(backup(), kAccount, count));
+    EXPECT_EQ(count, 0);
+    ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record("/b")));
+    EXPECT_EQ(paths(), std::set<std::string>{"/b"});
+}
+
+TEST_F(DatabaseTest, ConcurrentWritersLoseNothing) {
+    createTables();
+    constexpr int kRowsPerThread = 500;
+    const auto writer = [&](const std::string& name) {
+        for (int i = 0; i < kRowsPerThread; ++i) {
+            const std::string path = "/" + name + "/" + std::to_string(i);
+            while (!BackupInsertIfAbsent(backup(), Record(path))) std::this_thread::sleep_for(1ms);
+            while (!BackupSetSuccess(backup(), kAccount, DigestOf(path), i + 1)) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+    };
+    { std::jthread first(writer, "one"), second(writer, "two"); }
+    std::int64_t count = 0;
+    ASSERT_TRUE(BackupCountFailed(backup(), kAccount, count));
+    EXPECT_EQ(count, 2 * kRowsPerThread);
+
+    // Another process holding the write lock makes a writer wait, not skip its statement.
+    const SqliteHandle holder = raw(backup());
+    Exec(holder, "BEGIN IMMEDIATE TRANSACTION;");
+    bool written = false;
+    std::jthread waiting(
+        [&] { written = BackupSetResult(backup(), kAccount, DigestOf("/one/0"), 0, "f"); });
+    std::this_thread::sleep_for(500ms);
+    Exec(holder, "COMMIT;");
+    waiting.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(successOf("/one/0"), kSuccessUploaded);
+}
+
+}  // namespace
+}  // namespace zorvane

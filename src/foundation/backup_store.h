@@ -1,0 +1,65 @@
+#pragma once
+
+// backuplist.db: one row per tracked local file or folder, per account. Every call takes
+// the database file's path and works on the rows of the given account only; results are
+// success flags. Paths are the file system's bytes; folders end with "/".
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "foundation/backup_record.h"
+
+namespace zorvane {
+
+// Rows that failed their last upload (Success > 0), added to `out`.
+bool BackupSelectFailed(const std::string& dbPath, std::string_view account, BackupBatch& out);
+// Rows waiting for upload (Success -1), added to `out`.
+bool BackupSelectPending(const std::string& dbPath, std::string_view account, BackupBatch& out);
+
+bool BackupCountFailed(const std::string& dbPath, std::string_view account, std::int64_t& count);
+bool BackupCountPending(const std::string& dbPath, std::string_view account, std::int64_t& count);
+
+// True when a row with that PathMD5 exists; false also when the file can't be read.
+bool BackupExists(const std::string& dbPath, std::string_view account, std::string_view pathMd5);
+
+// The scan's bulk update: a new path is inserted pending, a path whose CreateTime or
+// ModifyTime moved by more than 0.00001 day is set pending with the new times, others stay.
+// Emptied on success; left as it was on failure.
+bool BackupSyncBatch(const std::string& dbPath, BackupBatch& batch);
+
+// Inserts every record with the given Success, all in one transaction; the batch is kept.
+bool BackupInsertAll(const std::string& dbPath, const BackupBatch& batch, int success);
+
+// Inserts the record unless its PathMD5 already has a row; true in both cases.
+bool BackupInsertIfAbsent(const std::string& dbPath, const BackupRecord& record);
+
+bool BackupUpdateTimes(const std::string& dbPath, std::string_view account,
+                       std::string_view pathMd5, double createTime, double modifyTime, int success);
+
+// A renamed file: the row takes the new path and digest, new times, and waits for upload.
+bool BackupMovePath(const std::string& dbPath, std::string_view account,
+                    std::string_view oldPathMd5, std::string_view newPath,
+                    std::string_view newPathMd5, double createTime, double modifyTime);
+
+bool BackupSetSuccess(const std::string& dbPath, std::string_view account, std::string_view pathMd5,
+                      int success);
+bool BackupSetResult(const std::string& dbPath, std::string_view account, std::string_view pathMd5,
+                     int success, std::string_view fileMd5);
+
+// The rows below each folder (path ending with "/") that are not uploaded, one transaction
+// per folder; each folder leaves the set once its rows are gone.
+bool BackupDeleteUnderFolders(const std::string& dbPath, std::string_view account,
+                              std::set<std::string>& folders);
+// The rows below `folder` (given without its final "/") that are not uploaded.
+bool BackupDeleteUnderFolder(const std::string& dbPath, std::string_view account,
+                             std::string_view folder);
+
+// The row of that PathMD5 unless it is uploaded.
+bool BackupDeleteByPath(const std::string& dbPath, std::string_view account,
+                        std::string_view pathMd5);
+
+bool BackupDeleteAccount(const std::string& dbPath, std::string_view account);
+
+}  // namespace zorvane
