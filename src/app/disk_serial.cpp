@@ -44,11 +44,13 @@ dev_t RootDevice(const DiskSerialSources& sources) {
         fields >> id >> parent >> number >> root >> mountPoint;
         if (mountPoint != "/") continue;
         std::string field;
-        while (fields >> field && field != "-") {}
+        while (fields >> field && field != "-") {
+        }
         std::string type, source;
         fields >> type >> source;
         struct stat dev {};
-        if (source.rfind("/dev/", 0) == 0 && stat(source.c_str(), &dev) == 0 && S_ISBLK(dev.st_mode))
+        if (source.rfind("/dev/", 0) == 0 && stat(source.c_str(), &dev) == 0 &&
+            S_ISBLK(dev.st_mode))
             return dev.st_rdev;
     }
     return 0;

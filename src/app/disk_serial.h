@@ -5,8 +5,9 @@
 // stay the same across boots and kernel updates: hardware serials only, never
 // device names or file-system identifiers that a reinstall would change.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace zorvane {
 

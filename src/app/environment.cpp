@@ -89,7 +89,9 @@ void PrepareFolders(AppState& app) {
     app.programFolder = ProgramFolder();
 }
 
-std::string MachineIdentity() { return HostName() + "-" + ReadDiskSerial(); }
+std::string MachineIdentity() {
+    return HostName() + "-" + ReadDiskSerial();
+}
 
 bool IsUsableLocalAddress(std::string_view address) {
     if (address.size() < 7 || address.size() > 15) return false;

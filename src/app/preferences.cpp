@@ -19,9 +19,13 @@ std::string ReadValue(const std::string& db, const char* key) {
     return value;
 }
 
-bool FlagOf(const std::string& value) { return value != "0"; }
+bool FlagOf(const std::string& value) {
+    return value != "0";
+}
 
-const char* TextOf(bool flag) { return flag ? "1" : "0"; }
+const char* TextOf(bool flag) {
+    return flag ? "1" : "0";
+}
 
 bool IsDemoAccount(const AppState& app, const Settings& settings) {
     return !settings.demoUser.empty() &&

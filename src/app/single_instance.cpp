@@ -61,7 +61,9 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-std::string SocketPath(const std::string& folder) { return folder + "/" + kInstanceName; }
+std::string SocketPath(const std::string& folder) {
+    return folder + "/" + kInstanceName;
+}
 
 }  // namespace
 
@@ -143,9 +145,11 @@ void InstanceListener::answer(int client) {
 
 SecondStart ContactRunningInstance(const std::string& folder, const CommandLine& commandLine) {
     sockaddr_un address{};
-    if (folder.empty() || !SocketAddress(SocketPath(folder), address)) return SecondStart::NotRunning;
+    if (folder.empty() || !SocketAddress(SocketPath(folder), address))
+        return SecondStart::NotRunning;
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket || connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (!socket ||
+        connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return SecondStart::NotRunning;
     SetTimeouts(socket.get());
 
@@ -156,14 +160,16 @@ SecondStart ContactRunningInstance(const std::string& folder, const CommandLine&
     const auto size = static_cast<std::uint32_t>(payload.size());
     char reply = 0;
     if (!WriteAll(socket.get(), &kind, 1) || !WriteAll(socket.get(), &size, sizeof size) ||
-        !WriteAll(socket.get(), payload.data(), payload.size()) || !ReadAll(socket.get(), &reply, 1))
+        !WriteAll(socket.get(), payload.data(), payload.size()) ||
+        !ReadAll(socket.get(), &reply, 1))
         return SecondStart::NoWindow;
 
     switch (static_cast<ShownWindow>(reply)) {
         case ShownWindow::Login:
             return SecondStart::LoginShown;
         case ShownWindow::Main:
-            return commandLine.menuxetPending ? SecondStart::HandedOver : SecondStart::BroughtForward;
+            return commandLine.menuxetPending ? SecondStart::HandedOver
+                                              : SecondStart::BroughtForward;
         case ShownWindow::None:
             break;
     }

@@ -59,7 +59,8 @@ private:
 enum class SecondStart {
     NotRunning,      // nobody answered: start as the first instance
     NoWindow,        // an instance runs but shows no window: start normally
-    LoginShown,      // its login dialog was brought forward (show kLoginFirstMessage if a path was pending)
+    LoginShown,      // its login dialog was brought forward (show kLoginFirstMessage if a path was
+                     // pending)
     BroughtForward,  // its main window was brought forward
     HandedOver,      // the path went to its main window
 };

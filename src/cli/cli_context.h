@@ -22,7 +22,13 @@ struct Context {
     std::vector<std::string> args;  // after the verb
 };
 
+int RunBind(Context& context);
+int RunBox(Context& context);
+int RunDav(Context& context);
+int RunDiscover(Context& context);
 int RunFolders(Context& context);
 int RunLogLevel(Context& context);
+int RunLogin(Context& context);
+int RunLogout(Context& context);
 
 }  // namespace zorvane::cli

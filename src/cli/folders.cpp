@@ -38,7 +38,8 @@ int RunFolders(Context& context) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--user") {
             user = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            args.erase(args.begin() + static_cast<long>(i),
+                       args.begin() + static_cast<long>(i) + 2);
             break;
         }
     }

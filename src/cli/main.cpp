@@ -20,8 +20,15 @@ using namespace zorvane;
 constexpr char kUsage[] =
     "usage: zorvane-cli VERB ...\n"
     "  --version\n"
+    "  login [--user U] [--password P | --password-stdin] [--remember] [--auto]\n"
+    "  logout\n"
+    "  bind SERIAL\n"
+    "  discover [--seconds N]\n"
+    "  box call METHOD TYPE [NAME=VALUE ...]\n"
+    "  dav ls|get|put|mkdir|rm ...\n"
     "  folders list|add PATH|remove PATH [--user NAME]\n"
-    "  log-level 0|1|2\n";
+    "  log-level 0|1|2\n"
+    "Verbs that need a box log in with the stored account first.\n";
 
 struct Verb {
     const char* name;
@@ -29,8 +36,9 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"folders", cli::RunFolders},
-    {"log-level", cli::RunLogLevel},
+    {"bind", cli::RunBind},         {"box", cli::RunBox},         {"dav", cli::RunDav},
+    {"discover", cli::RunDiscover}, {"folders", cli::RunFolders}, {"log-level", cli::RunLogLevel},
+    {"login", cli::RunLogin},       {"logout", cli::RunLogout},
 };
 
 }  // namespace

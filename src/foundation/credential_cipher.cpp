@@ -12,7 +12,8 @@ constexpr std::size_t kMaxTextLength = 256;
 
 std::uint64_t LoadBlock(const char* bytes) {
     std::uint64_t block = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) block = (block << 8) | static_cast<unsigned char>(bytes[i]);
+    for (std::size_t i = 0; i < kBlock; ++i)
+        block = (block << 8) | static_cast<unsigned char>(bytes[i]);
     return block;
 }
 

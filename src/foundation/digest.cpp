@@ -52,7 +52,9 @@ std::string Md5Hex(const Md5Digest& digest) {
     return hex;
 }
 
-std::string Md5TextHex(std::string_view bytes) { return Md5Hex(Md5OfText(bytes)); }
+std::string Md5TextHex(std::string_view bytes) {
+    return Md5Hex(Md5OfText(bytes));
+}
 
 bool Md5OfStream(int fd, Md5Digest& digest) {
     Md5Stream stream;

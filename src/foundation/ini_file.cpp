@@ -20,7 +20,8 @@ std::string_view Trim(std::string_view s) {
 std::string_view StripComment(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
         const bool marker = line[i] == ';' || line[i] == '#';
-        if (marker && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
+        if (marker && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
     }
     return line;
 }
@@ -40,8 +41,8 @@ IniFile IniFile::Load(const std::string& path) {
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || ini.sections_.empty()) continue;
-        ini.sections_.back().entries.push_back(
-            {std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1)))});
+        ini.sections_.back().entries.push_back({std::string(Trim(line.substr(0, equals))),
+                                                std::string(Trim(line.substr(equals + 1)))});
     }
     return ini;
 }

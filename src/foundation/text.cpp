@@ -32,8 +32,11 @@ iconv_t ThreadConverter(const char* to, const char* from) {
 // Length of the UTF-8 sequence at the start of `s`, 1 for a byte that starts none.
 std::size_t Utf8SequenceLength(std::string_view s) {
     const auto lead = static_cast<unsigned char>(s[0]);
-    const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                        : (lead >> 3) == 0x1E ? 4 : 1;
+    const std::size_t n = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 1;
     return n <= s.size() ? n : 1;
 }
 
@@ -110,8 +113,7 @@ std::string LegacyToWide(std::string_view legacy) {
     std::string out;
     iconv_t cd = ThreadConverter("UTF-8", kLegacyCodePage);
     if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-    Convert(cd, legacy, "\xEF\xBF\xBD", out,
-            [](std::string_view) { return std::size_t{1}; });
+    Convert(cd, legacy, "\xEF\xBF\xBD", out, [](std::string_view) { return std::size_t{1}; });
     return out;
 }
 
@@ -167,7 +169,8 @@ void FormUrlEncode(std::string& text) {
     out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool keep = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool keep =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (keep)
             out += c;
         else

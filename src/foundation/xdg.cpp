@@ -31,11 +31,17 @@ std::string HomeFolder() {
     return home;
 }
 
-std::string XdgConfigHome() { return AbsoluteEnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config"); }
+std::string XdgConfigHome() {
+    return AbsoluteEnvOr("XDG_CONFIG_HOME", HomeFolder() + "/.config");
+}
 
-std::string XdgDataHome() { return AbsoluteEnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"); }
+std::string XdgDataHome() {
+    return AbsoluteEnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share");
+}
 
-std::string XdgRuntimeDir() { return AbsoluteEnvOr("XDG_RUNTIME_DIR", ""); }
+std::string XdgRuntimeDir() {
+    return AbsoluteEnvOr("XDG_RUNTIME_DIR", "");
+}
 
 std::string XdgPicturesDir() {
     const std::string home = HomeFolder();

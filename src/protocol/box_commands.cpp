@@ -30,8 +30,9 @@ int Simple(const CommandTarget& box, const char* method, const char* type) {
 
 int QueryLocalStorage(const CommandTarget& box, StorageSize& out) {
     const PostOutcome outcome = PostCommand(box, JsonRequest("LOCALSTORAGE", "SIZE"));
-    return Values(outcome, false,
-                  {{"TOTALSIZE", &out.totalSize}, {"AVAILABLE", &out.available}, {"USED", &out.used}});
+    return Values(
+        outcome, false,
+        {{"TOTALSIZE", &out.totalSize}, {"AVAILABLE", &out.available}, {"USED", &out.used}});
 }
 
 int QueryCloudCapacity(const CommandTarget& box, CloudCapacity& out) {
@@ -78,7 +79,9 @@ int QueryRestoreOrder(const CommandTarget& box, RestoreOrder& out) {
     const PostOutcome outcome = PostCommand(box, JsonRequest("RECOVERY", "QUERYORDER"));
     std::string status, total, downloaded, current;
     if (Values(outcome, true,
-               {{"STATUS", &status}, {"TOTAL", &total}, {"DOWNLOADED", &downloaded},
+               {{"STATUS", &status},
+                {"TOTAL", &total},
+                {"DOWNLOADED", &downloaded},
                 {"CURRENT", &current}}) != 0)
         return -1;
     out.status = TextToInt(status);
@@ -88,7 +91,9 @@ int QueryRestoreOrder(const CommandTarget& box, RestoreOrder& out) {
     return 0;
 }
 
-int StartRestore(const CommandTarget& box) { return Simple(box, "RECOVERY", "START"); }
+int StartRestore(const CommandTarget& box) {
+    return Simple(box, "RECOVERY", "START");
+}
 
 int CreateSuperFile(const CommandTarget& box, const std::string& path, const std::string& hash,
                     long long fileSize) {
@@ -116,7 +121,8 @@ int GetLastChild(const CommandTarget& box, const std::string& hash, const std::s
 int GetHostName(const CommandTarget& box, BoxIdentity& out) {
     const PostOutcome outcome = PostCommand(box, JsonRequest("SETCFG", "GETHOSTNAME"));
     if (Values(outcome, true,
-               {{"HOSTNAME", &out.hostName}, {"SERIALNUMBER", &out.serialNumber},
+               {{"HOSTNAME", &out.hostName},
+                {"SERIALNUMBER", &out.serialNumber},
                 {"VERSION", &out.version}}) != 0)
         return -1;
     if (std::optional<std::string> newVersion = outcome.answer.text("NEWVERSION"))
@@ -124,9 +130,13 @@ int GetHostName(const CommandTarget& box, BoxIdentity& out) {
     return 0;
 }
 
-int RebootBox(const CommandTarget& box) { return Simple(box, "SETCFG", "REBOOT"); }
+int RebootBox(const CommandTarget& box) {
+    return Simple(box, "SETCFG", "REBOOT");
+}
 
-int PowerOffBox(const CommandTarget& box) { return Simple(box, "SETCFG", "POWEROFF"); }
+int PowerOffBox(const CommandTarget& box) {
+    return Simple(box, "SETCFG", "POWEROFF");
+}
 
 int SetWireless(const CommandTarget& box, const std::string& ssid, const std::string& password) {
     return ResultOf(PostCommand(
@@ -143,8 +153,11 @@ int GetConfig(const CommandTarget& box, BoxConfig& out) {
     std::string wifi, upgrade;
     BoxConfig read;
     if (Values(outcome, true,
-               {{"WIFISTATUS", &wifi}, {"SSID", &read.ssid}, {"PASSWORD", &read.password},
-                {"IP", &read.ip}, {"UPGRADESTATUS", &upgrade}}) != 0)
+               {{"WIFISTATUS", &wifi},
+                {"SSID", &read.ssid},
+                {"PASSWORD", &read.password},
+                {"IP", &read.ip},
+                {"UPGRADESTATUS", &upgrade}}) != 0)
         return -1;
     read.wifiOn = TextToInt(wifi) != 0;
     read.upgradeOn = TextToInt(upgrade) != 0;

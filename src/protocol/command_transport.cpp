@@ -28,7 +28,8 @@ void LogRequest(const JsonRequest& request, bool withToken, const std::string& u
     SuperLogWrite(0, "url=" + url);
 }
 
-PostOutcome Post(const std::string& url, const JsonRequest& request, const std::string* token) {
+PostOutcome Post(const std::string& url, const JsonRequest& request, const std::string* token,
+                 long timeoutSeconds) {
     PostOutcome outcome;
     const std::optional<std::string> json = request.print();
     if (!json) return outcome;
@@ -37,14 +38,15 @@ PostOutcome Post(const std::string& url, const JsonRequest& request, const std::
     LogRequest(request, token != nullptr, url);
 
     std::string answer;
-    outcome.transport = HttpPostForm(body, url, answer);
+    outcome.transport = HttpPostForm(body, url, answer, timeoutSeconds);
     if (outcome.transport == 0) outcome.answer = JsonAnswer(answer);
     return outcome;
 }
 
 }  // namespace
 
-int HttpPostForm(const std::string& body, const std::string& url, std::string& answer) {
+int HttpPostForm(const std::string& body, const std::string& url, std::string& answer,
+                 long timeoutSeconds) {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return -1;
     answer.clear();
@@ -56,17 +58,17 @@ int HttpPostForm(const std::string& body, const std::string& url, std::string& a
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kCommandConnectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, kCommandTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     return static_cast<int>(curl_easy_perform(c));
 }
 
 PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request) {
-    return Post(target.url, request, &target.token);
+    return Post(target.url, request, &target.token, target.timeoutSeconds);
 }
 
 PostOutcome PostParameter(const std::string& url, const JsonRequest& request) {
-    return Post(url, request, nullptr);
+    return Post(url, request, nullptr, kCommandTimeoutSeconds);
 }
 
 int ResultOf(const PostOutcome& outcome) {

@@ -11,21 +11,23 @@
 
 namespace zorvane {
 
-// Where box commands go: the session's command URL and token ("1" on the LAN).
-struct CommandTarget {
-    std::string url;
-    std::string token;
-};
-
 // Each command gives up after this long, so a box that accepts the connection and
 // never answers can't hold a worker forever.
 inline constexpr long kCommandConnectTimeoutSeconds = 10;
 inline constexpr long kCommandTimeoutSeconds = 60;
 
-// POSTs `body` to `url` and collects the answer; libcurl's code (0 on success) or -1
-// when no handle could be made. An HTTP error status is no transport failure: its
-// body simply won't parse.
-int HttpPostForm(const std::string& body, const std::string& url, std::string& answer);
+// Where box commands go: the session's command URL and token ("1" on the LAN).
+struct CommandTarget {
+    std::string url;
+    std::string token;
+    long timeoutSeconds = kCommandTimeoutSeconds;
+};
+
+// POSTs `body` to `url` and collects the answer; libcurl's code (0 on success, 28 for a
+// time-out) or -1 when no handle could be made. An HTTP error status is no transport
+// failure: its body simply won't parse.
+int HttpPostForm(const std::string& body, const std::string& url, std::string& answer,
+                 long timeoutSeconds = kCommandTimeoutSeconds);
 
 struct PostOutcome {
     int transport = -1;  // libcurl's code; -1 when the body could not be built

@@ -94,7 +94,8 @@ int ProbeUrl(const std::string& url) {
                           "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
     for (std::size_t sent = 0; sent < request.size();) {
         std::size_t n = 0;
-        const CURLcode code = curl_easy_send(curl.get(), request.data() + sent, request.size() - sent, &n);
+        const CURLcode code =
+            curl_easy_send(curl.get(), request.data() + sent, request.size() - sent, &n);
         if (code == CURLE_AGAIN && WaitSocket(curl.get(), true)) continue;
         if (code != CURLE_OK) return 0;
         sent += n;

@@ -27,8 +27,8 @@ int FetchToFile(const std::string& localPath, const std::string& url);
 int IsThumbnailFailedPage(const std::string& localPath);
 
 struct MediaItemRequest {
-    std::string itemId;   // the item's identifier on the box
-    std::string format;   // extension without dot
+    std::string itemId;  // the item's identifier on the box
+    std::string format;  // extension without dot
     std::string name;
     std::string host;
     int port = 0;

@@ -82,6 +82,15 @@ std::optional<std::string> JsonAnswer::text(const char* name) const {
     return std::string(item->valuestring);
 }
 
+std::vector<std::pair<std::string, std::string>> JsonAnswer::members() const {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const cJSON* item = root_ ? root_->child : nullptr; item; item = item->next) {
+        std::string value = cJSON_IsString(item) ? item->valuestring : Print(item).value_or("");
+        all.emplace_back(item->string ? item->string : "", std::move(value));
+    }
+    return all;
+}
+
 int TextToInt(std::string_view text) {
     const std::string copy(text);
     const long value = std::strtol(copy.c_str(), nullptr, 10);

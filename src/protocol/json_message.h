@@ -55,6 +55,8 @@ public:
     bool parsed() const { return root_ != nullptr; }
     // The member's value when it is present and a string.
     std::optional<std::string> text(const char* name) const;
+    // Every member in the answer's order; values that are no strings as JSON text.
+    std::vector<std::pair<std::string, std::string>> members() const;
 
 private:
     CJsonPtr root_;

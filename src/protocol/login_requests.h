@@ -11,10 +11,10 @@
 namespace zorvane {
 
 struct BoxLoginRequest {
-    std::string url;        // the box's ".../login/" address
-    std::string token;      // "1" on the LAN, the cloud's token otherwise
-    std::string passwd;     // the credential cipher's text form of the password
-    std::string username;   // legacy code page
+    std::string url;       // the box's ".../login/" address
+    std::string token;     // "1" on the LAN, the cloud's token otherwise
+    std::string passwd;    // the credential cipher's text form of the password
+    std::string username;  // legacy code page
     bool throughCloud = false;
 };
 
@@ -23,7 +23,7 @@ struct BoxLoginRequest {
 int BoxLogin(const BoxLoginRequest& request, int& code);
 
 struct CloudSession {
-    std::string url;    // the relay's address: scheme, host and optionally a port
+    std::string url;  // the relay's address: scheme, host and optionally a port
     std::string token;
 };
 

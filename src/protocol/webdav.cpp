@@ -55,7 +55,8 @@ ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
     }
     const long long left = source.length - source.sent;
     if (left <= 0) return 0;
-    const auto want = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(size)));
+    const auto want =
+        static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(size)));
     ssize_t n;
     do {
         n = pread(source.fd, buffer, want, source.offset + source.sent);
@@ -66,7 +67,8 @@ ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
         return -1;
     }
     source.sent += n;
-    if (source.observer) source.observer->block(buffer, static_cast<std::size_t>(n), source.sent, source.length);
+    if (source.observer)
+        source.observer->block(buffer, static_cast<std::size_t>(n), source.sent, source.length);
     return n;
 }
 
@@ -155,14 +157,17 @@ int FolderMake(BoxDavSession& session, const std::string& folderPath) {
 }
 
 int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
-    if (job.remoteFolderPath.empty() || (!job.folderOnly && (job.remoteFilePath.empty() || job.localPath.empty())))
+    if (job.remoteFolderPath.empty() ||
+        (!job.folderOnly && (job.remoteFilePath.empty() || job.localPath.empty())))
         return -1;
     const int folder = FolderMake(session, job.remoteFolderPath);
     if (job.folderOnly) return folder == 403 ? 403 : 0;
     return Put(session, job, observer);
 }
 
-int FilePutQuiet(BoxDavSession& session, const UploadJob& job) { return FilePut(session, job, nullptr); }
+int FilePutQuiet(BoxDavSession& session, const UploadJob& job) {
+    return FilePut(session, job, nullptr);
+}
 
 int FolderDel(BoxDavSession& session, const std::string& path) {
     const int code = ne_delete(session.get(), path.c_str());
@@ -181,7 +186,8 @@ int FileGet(BoxDavSession& session, const std::string& remotePath, const std::st
     const bool written = code == NE_OK && fsync(fd.get()) == 0;
     fd.reset();
     if (!written || rename(temporary.c_str(), localPath.c_str()) != 0) {
-        if (code != NE_OK) SuperLogWrite(1, std::string("Request failed: ") + ne_get_error(session.get()));
+        if (code != NE_OK)
+            SuperLogWrite(1, std::string("Request failed: ") + ne_get_error(session.get()));
         unlink(temporary.c_str());
         return -1;
     }
@@ -193,8 +199,8 @@ int ListFolder(BoxDavSession& session, const std::string& folderPath,
     hrefs.clear();
     // Blanks, "#" and bytes above 0x7F can't stand in a request line as they are.
     const std::string path = EscapeNonAscii(EscapePathSpecials(folderPath));
-    const int code = ne_simple_propfind(session.get(), path.c_str(), NE_DEPTH_ONE, nullptr,
-                                        CollectHref, &hrefs);
+    const int code =
+        ne_simple_propfind(session.get(), path.c_str(), NE_DEPTH_ONE, nullptr, CollectHref, &hrefs);
     return DavResultOf(session.get(), code);
 }
 

@@ -54,7 +54,9 @@ TEST(CredentialCipher, TextFormLengthFollowsBlankPadding) {
 
 TEST(CredentialCipher, RoundTripsPasswords) {
     const CredentialKey key = CredentialSetKey("k3y-for-it");
-    for (const std::string& password : std::vector<std::string>{"a", "secret", "exactly8", "\xB1\xA6\xB1\xA6 gbk", " ", "x y", std::string(127, 'p')}) {
+    for (const std::string& password :
+         std::vector<std::string>{"a", "secret", "exactly8", "\xB1\xA6\xB1\xA6 gbk", " ", "x y",
+                                  std::string(127, 'p')}) {
         EXPECT_EQ(CredentialDecrypt(key, CredentialEncrypt(key, password)), password) << password;
     }
 }

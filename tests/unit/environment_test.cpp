@@ -90,7 +90,8 @@ TEST_F(DiskSerialTree, PartitionsAndMappedVolumesLeadToTheirDisk) {
     EXPECT_EQ(ReadBlockDeviceSerial(sources, makedev(253, 0)), "WD-1234");
     EXPECT_EQ(ReadBlockDeviceSerial(sources, makedev(9, 9)), "");
 
-    std::ofstream(folder / "udev/b8:0") << "E:ID_SERIAL=WDC_WD10-1234\nE:ID_SERIAL_SHORT= WD-UDEV \n";
+    std::ofstream(folder / "udev/b8:0")
+        << "E:ID_SERIAL=WDC_WD10-1234\nE:ID_SERIAL_SHORT= WD-UDEV \n";
     EXPECT_EQ(ReadBlockDeviceSerial(sources, makedev(8, 2)), "WD-UDEV");
 }
 

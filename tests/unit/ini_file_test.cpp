@@ -39,8 +39,9 @@ TEST(IniFile, SaveKeepsOrderAndChangesOnlyValues) {
 
 TEST(SettingsFile, MissingKeysKeepDefaults) {
     testing::TempFolder folder;
-    std::ofstream(folder / "zorvane.ini") << "[cloud]\nhost = 127.0.0.1\n[backup]\nscan_pause_ms = 0\n"
-                                             "[credential]\nkey = abcdefghij\n";
+    std::ofstream(folder / "zorvane.ini")
+        << "[cloud]\nhost = 127.0.0.1\n[backup]\nscan_pause_ms = 0\n"
+           "[credential]\nkey = abcdefghij\n";
     const Settings s = LoadSettingsFile(folder / "zorvane.ini");
     EXPECT_EQ(s.cloudHost, "127.0.0.1");
     EXPECT_EQ(s.cloudPort, 8080);

@@ -11,8 +11,9 @@ TEST(JsonLayout, TwoMemberCommandIsPrintedByteForByte) {
 }
 
 TEST(JsonLayout, FolderListObjectsSitTwoLevelsDeeper) {
-    const auto text =
-        JsonRequest("RECOVERY", "ADDPERMANENTFOLDER").addFolderList({"/zorva/storage/a", "/b&c"}).print();
+    const auto text = JsonRequest("RECOVERY", "ADDPERMANENTFOLDER")
+                          .addFolderList({"/zorva/storage/a", "/b&c"})
+                          .print();
     EXPECT_EQ(text,
               "{\n\t\"METHOD\":\t\"RECOVERY\",\n\t\"TYPE\":\t\"ADDPERMANENTFOLDER\",\n"
               "\t\"FOLDERLIST\":\t[{\n\t\t\t\"FOLDER\":\t\"/zorva/storage/a\"\n\t\t}, {\n"
@@ -25,8 +26,10 @@ TEST(JsonLayout, HighBytesStayAndControlsAreEscaped) {
 }
 
 TEST(JsonLayout, RedactedCopyHidesSecretsOnly) {
-    const JsonRequest request =
-        JsonRequest("SETCFG", "LOGIN").add("token", "t0k").add("passwd", "c1pher").add("username", "alice");
+    const JsonRequest request = JsonRequest("SETCFG", "LOGIN")
+                                    .add("token", "t0k")
+                                    .add("passwd", "c1pher")
+                                    .add("username", "alice");
     const std::string redacted = request.printRedacted().value();
     EXPECT_EQ(redacted.find("t0k"), std::string::npos);
     EXPECT_EQ(redacted.find("c1pher"), std::string::npos);
@@ -48,7 +51,8 @@ TEST(JsonAnswer, TextToIntReadsLikeTheBox) {
         const char* text;
         int value;
     };
-    for (const Case& c : {Case{"0", 0}, Case{" 42x", 42}, Case{"-3", -3}, Case{"abc", 0}, Case{"", 0}})
+    for (const Case& c :
+         {Case{"0", 0}, Case{" 42x", 42}, Case{"-3", -3}, Case{"abc", 0}, Case{"", 0}})
         EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
 }
 

@@ -32,7 +32,8 @@ protected:
         sqlite3* db = nullptr;
         sqlite3_open_v2(app.configDb().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "select KeyName from config order by rowid", -1, &statement, nullptr);
+        sqlite3_prepare_v2(db, "select KeyName from config order by rowid", -1, &statement,
+                           nullptr);
         while (sqlite3_step(statement) == SQLITE_ROW)
             keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         sqlite3_finalize(statement);
@@ -62,7 +63,8 @@ TEST_F(Preferences, SaveThenLoadRestoresEveryStoredMember) {
     app.password = "密码 pw";
     app.rememberPassword = true;
     app.autoLogin = false;
-    app.backupFolders = {{"alice", "/home/a/Docs/"}, {"bob", "/srv/b/"}, {"alice", "/home/a/Pics/"}};
+    app.backupFolders = {
+        {"alice", "/home/a/Docs/"}, {"bob", "/srv/b/"}, {"alice", "/home/a/Pics/"}};
     app.lastBackupTime = "2026-12-14 06:00:00";
     app.driveMapping = "  dav://box";
     EXPECT_EQ(SaveSettings(app, settings), 1);
@@ -70,11 +72,11 @@ TEST_F(Preferences, SaveThenLoadRestoresEveryStoredMember) {
     EXPECT_EQ(stored("ExitApp_Exit"), "0");  // stored inverted
     EXPECT_EQ(stored("LogIn_Password"), app.passwordCipher);
     EXPECT_EQ(stored("Backup_Folder"), "alice|/home/a/Docs/");
-    EXPECT_EQ(storedKeys(), (std::vector<std::string>{
-                                "ExitApp_Exit", "ExitApp_Show", "LogIn_Username", "LogIn_Password",
-                                "LogIn_RememberPwd", "LogIn_AutoLogIn", "SysConfig_AutoRun",
-                                "Backup_Folder", "Backup_Folder", "Backup_Folder", "BackUp_LastTime",
-                                "Disk_Map"}));
+    EXPECT_EQ(storedKeys(),
+              (std::vector<std::string>{"ExitApp_Exit", "ExitApp_Show", "LogIn_Username",
+                                        "LogIn_Password", "LogIn_RememberPwd", "LogIn_AutoLogIn",
+                                        "SysConfig_AutoRun", "Backup_Folder", "Backup_Folder",
+                                        "Backup_Folder", "BackUp_LastTime", "Disk_Map"}));
 
     AppState loaded;
     loaded.dataFolder = app.dataFolder;

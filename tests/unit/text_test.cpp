@@ -7,18 +7,24 @@ namespace {
 
 TEST(LegacyText, ConvertsToGbkAndMarksWhatItCannotRepresent) {
     const LegacyText chinese = ToLegacy("宝a");
-    EXPECT_EQ(chinese.bytes, "\xB1\xA6" "a");
+    EXPECT_EQ(chinese.bytes,
+              "\xB1\xA6"
+              "a");
     EXPECT_TRUE(chinese.exact);
 
     const LegacyText emoji = ToLegacy("x😀y");
     EXPECT_EQ(emoji.bytes, "x?y");
     EXPECT_FALSE(emoji.exact);
 
-    const LegacyText broken = ToLegacy("a\xFF" "b");
+    const LegacyText broken = ToLegacy(
+        "a\xFF"
+        "b");
     EXPECT_EQ(broken.bytes, "a?b");
     EXPECT_FALSE(broken.exact);
 
-    EXPECT_EQ(LegacyToWide("\xB1\xA6" "a"), "宝a");
+    EXPECT_EQ(LegacyToWide("\xB1\xA6"
+                           "a"),
+              "宝a");
 }
 
 TEST(LegacyText, LimitCutsAtACharacterBoundary) {

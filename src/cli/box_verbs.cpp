@@ -1,0 +1,99 @@
+#include <cstdio>
+
+#include "cli/cli_context.h"
+#include "cli/cli_session.h"
+#include "foundation/text.h"
+#include "protocol/command_transport.h"
+#include "protocol/webdav.h"
+
+namespace zorvane::cli {
+namespace {
+
+constexpr char kBoxUsage[] = "usage: zorvane-cli box call METHOD TYPE [NAME=VALUE ...]\n";
+constexpr char kDavUsage[] =
+    "usage: zorvane-cli dav ls FOLDER/ | get PATH LOCAL | put LOCAL PATH | mkdir FOLDER/ | rm "
+    "PATH\n"
+    "       (paths on the box as they read, e.g. /webdav/vu备份/)\n";
+
+// A box path as the box's WebDAV tree names it.
+std::string Escaped(const std::string& path) {
+    return EscapeNonAscii(EscapePathSpecials(path));
+}
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('/') + 1);
+}
+
+int Report(int result) {
+    if (result != 0) std::printf("DavResult %d\n", result);
+    return result == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+// Any command of the catalogue to the logged-in box, for diagnosis.
+int RunBox(Context& context) {
+    auto& args = context.args;
+    if (args.size() < 3 || args[0] != "call") {
+        std::fputs(kBoxUsage, stderr);
+        return kExitUsage;
+    }
+    JsonRequest request(args[1], args[2]);
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        const auto equals = args[i].find('=');
+        if (equals == std::string::npos) {
+            std::fputs(kBoxUsage, stderr);
+            return kExitUsage;
+        }
+        request.add(args[i].substr(0, equals), args[i].substr(equals + 1));
+    }
+    context.args.clear();
+    if (!EnsureSession(context)) return kExitFailed;
+
+    const PostOutcome outcome =
+        PostCommand({context.app.commandUrl, context.app.sessionToken}, request);
+    if (outcome.transport != 0) {
+        std::printf("transport failure %d\n", outcome.transport);
+        return kExitFailed;
+    }
+    if (!outcome.answer.parsed()) {
+        std::printf("unreadable answer\n");
+        return kExitFailed;
+    }
+    for (const auto& [name, value] : outcome.answer.members())
+        std::printf("%s=%s\n", name.c_str(), value.c_str());
+    return kExitOk;
+}
+
+int RunDav(Context& context) {
+    std::vector<std::string> args = context.args;
+    const std::size_t operands = args.empty() ? 0 : args.size() - 1;
+    const bool known =
+        !args.empty() &&
+        ((args[0] == "ls" && operands == 1) || (args[0] == "mkdir" && operands == 1) ||
+         (args[0] == "rm" && operands == 1) || (args[0] == "get" && operands == 2) ||
+         (args[0] == "put" && operands == 2));
+    if (!known) {
+        std::fputs(kDavUsage, stderr);
+        return kExitUsage;
+    }
+    context.args.clear();
+    if (!EnsureSession(context)) return kExitFailed;
+    const AppState& app = context.app;
+    BoxDavSession session(app.boxHost, app.boxPort,
+                          {WideToLegacyString(app.userName), app.passwordCipher});
+
+    if (args[0] == "ls") {
+        std::vector<std::string> hrefs;
+        const int result = ListFolder(session, args[1], hrefs);
+        for (const std::string& href : hrefs) std::printf("%s\n", PercentDecodeUtf8(href).c_str());
+        return Report(result);
+    }
+    if (args[0] == "mkdir") return Report(FolderMake(session, Escaped(args[1])));
+    if (args[0] == "rm") return Report(FolderDel(session, Escaped(args[1])));
+    if (args[0] == "get") return Report(FileGet(session, Escaped(args[1]), args[2]));
+    const UploadJob job{Escaped(args[2]), args[1], Escaped(FolderOf(args[2]))};
+    return Report(FilePut(session, job, nullptr));
+}
+
+}  // namespace zorvane::cli

@@ -1,0 +1,139 @@
+#include "cli/cli_session.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/environment.h"
+#include "app/start_up.h"
+#include "session/box_directory.h"
+#include "session/login_controller.h"
+#include "session/login_discovery.h"
+
+namespace zorvane::cli {
+namespace {
+
+std::optional<std::string> AskPassword() {
+    if (!isatty(STDIN_FILENO)) return std::nullopt;
+    std::fputs("密码: ", stderr);
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios silent = saved;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    std::string password;
+    std::getline(std::cin, password);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fputs("\n", stderr);
+    return password;
+}
+
+class PrintingLogin : public LoginObserver {
+public:
+    PrintingLogin(const AppState& app, bool quiet) : app_(app), quiet_(quiet) {}
+
+    void watch(LoginDiscovery& discovery) { discovery_ = &discovery; }
+
+    void trayTip(std::string_view text) override {
+        if (!quiet_) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    void messageLine(std::string_view text) override {
+        if (!text.empty()) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    void progress(int) override {}
+    void buttonsEnabled(bool) override {}
+    void showDialog() override {}
+    void post(LoginEvent, int) override {}
+
+    // Binding needs a serial from the user: list the candidates and leave it to `bind`.
+    std::optional<int> bindBox(const BindingInput&) override {
+        if (discovery_) discovery_->waitFinished(kDiscoveryPatience);
+        std::printf("此账号还没有绑定泽瓦vu。可以绑定的泽瓦vu:\n");
+        for (const std::string& serial : UnboundBoxSerials(app_.foundBoxes))
+            std::printf("  %s\n", serial.c_str());
+        std::printf("绑定: zorvane-cli bind SERIAL\n");
+        return std::nullopt;
+    }
+
+private:
+    const AppState& app_;
+    const bool quiet_;
+    LoginDiscovery* discovery_ = nullptr;
+};
+
+}  // namespace
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& flag) {
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        if (*it == flag) {
+            args.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& option) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == option) {
+            std::string value = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i),
+                       args.begin() + static_cast<long>(i) + 2);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Credentials> TakeCredentials(Context& context) {
+    Credentials credentials{context.app.userName, context.app.password};
+    if (auto user = TakeOption(context.args, "--user")) {
+        credentials.user = *user;
+        credentials.password.clear();
+    }
+    if (auto password = TakeOption(context.args, "--password")) credentials.password = *password;
+    if (TakeFlag(context.args, "--password-stdin")) std::getline(std::cin, credentials.password);
+    if (credentials.user.empty()) {
+        std::fputs("No stored account: name one with --user.\n", stderr);
+        return std::nullopt;
+    }
+    if (credentials.password.empty()) {
+        std::optional<std::string> asked = AskPassword();
+        if (!asked) {
+            std::fputs("No password: give --password-stdin or run on a terminal.\n", stderr);
+            return std::nullopt;
+        }
+        credentials.password = *asked;
+    }
+    return credentials;
+}
+
+bool LogIn(Context& context, const Credentials& credentials, bool remember, bool autoLogin,
+           bool quiet) {
+    AppState& app = context.app;
+    app.localAddress = FindLocalAddress();
+    if (app.localAddress.empty()) {
+        std::printf("%s\n", kNoNetworkMessage);
+        return false;
+    }
+    app.machineId = MachineIdentity();
+
+    PrintingLogin printer(app, quiet);
+    LoginController login(app, context.settings, printer, quiet ? kUnpacedLogin : LoginPacing{});
+    LoginDiscovery discovery(app, context.settings, login);
+    printer.watch(discovery);
+    discovery.start();
+    login.login(credentials.user, credentials.password, remember, autoLogin);
+    login.wait();
+    return login.step() == LoginStep::Succeeded;
+}
+
+bool EnsureSession(Context& context) {
+    std::optional<Credentials> credentials = TakeCredentials(context);
+    return credentials &&
+           LogIn(context, *credentials, context.app.rememberPassword, context.app.autoLogin, true);
+}
+
+}  // namespace zorvane::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+// Logging in from the command line: the login controller and its discovery, with the
+// tray tips and message lines printed as they come.
+
+#include <optional>
+#include <string>
+
+#include "cli/cli_context.h"
+
+namespace zorvane::cli {
+
+struct Credentials {
+    std::string user;
+    std::string password;
+};
+
+// The account from --user, --password or --password-stdin (removed from `args`), else
+// the stored one; a password still missing is asked on the terminal without echo.
+// nullopt (with the reason printed) when there is none to be had.
+std::optional<Credentials> TakeCredentials(Context& context);
+
+// Logs in with `credentials`; true when the session is ready. `quiet` prints only failures.
+bool LogIn(Context& context, const Credentials& credentials, bool remember, bool autoLogin,
+           bool quiet);
+
+// For verbs that need a box: a login with the stored account, as the program does at start.
+bool EnsureSession(Context& context);
+
+// Removes `flag` from `args`; whether it was there.
+bool TakeFlag(std::vector<std::string>& args, const std::string& flag);
+// Removes `option VALUE` from `args`; the value.
+std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& option);
+
+}  // namespace zorvane::cli

@@ -1,0 +1,72 @@
+#include <cstdio>
+#include <cstdlib>
+#include <stop_token>
+
+#include "cli/cli_context.h"
+#include "session/account_tag.h"
+#include "session/box_directory.h"
+#include "session/box_discovery.h"
+
+namespace zorvane::cli {
+namespace {
+
+// The listing itself is the answer; the device-list events only matter to the login.
+class IgnoreEvents : public DiscoveryObserver {
+public:
+    void post(DiscoveryEvent) override {}
+};
+
+constexpr int kMaxSeconds = 600;
+
+const char* OwnerText(BoxOwner owner, bool knownAccount) {
+    switch (owner) {
+        case BoxOwner::NotABox:
+            return "not a box";
+        case BoxOwner::Unbound:
+            return "unbound";
+        case BoxOwner::Account:
+            return "this account";
+        case BoxOwner::OtherAccount:
+            return knownAccount ? "another account" : "bound";
+    }
+    return "";
+}
+
+}  // namespace
+
+// One line per media server: serial, name, path, host, port and whose box it is,
+// tab-separated; the owner is judged for the stored account.
+int RunDiscover(Context& context) {
+    const auto& args = context.args;
+    int seconds = 3;
+    if (args.size() == 2 && args[0] == "--seconds") {
+        char* end = nullptr;
+        const long value = std::strtol(args[1].c_str(), &end, 10);
+        const bool valid =
+            end != args[1].c_str() && *end == '\0' && value >= 1 && value <= kMaxSeconds;
+        seconds = valid ? static_cast<int>(value) : 0;
+    } else if (!args.empty()) {
+        seconds = 0;
+    }
+    if (seconds == 0) {
+        std::fputs("usage: zorvane-cli discover [--seconds N]   (N from 1 to 600)\n", stderr);
+        return kExitUsage;
+    }
+
+    IgnoreEvents events;
+    BoxDiscovery discovery(context.settings, events);
+    std::vector<BoxEntry> listing;
+    // Without a stop token the listing always runs its full time.
+    discovery.RootListing(std::stop_token{}, listing, std::chrono::seconds(seconds));
+
+    const std::string& user = context.app.userName;
+    const std::string tag = user.empty() ? std::string() : AccountTag(user);
+    for (const BoxEntry& entry : listing) {
+        std::printf("%s\t%s\t%s\t%s\t%d\t%s\n", entry.serial.c_str(), entry.friendlyName.c_str(),
+                    entry.path.c_str(), entry.address.c_str(), entry.port,
+                    OwnerText(OwnerOfBox(entry.path, tag), !user.empty()));
+    }
+    return kExitOk;
+}
+
+}  // namespace zorvane::cli

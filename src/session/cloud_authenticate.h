@@ -1,0 +1,32 @@
+#pragma once
+
+// The cloud's account login, which also renews an expired session for the upload
+// worker: on success the session members of the application state point at the
+// box through the cloud's relay.
+
+#include <string>
+
+#include "app/app_state.h"
+#include "foundation/settings_file.h"
+#include "protocol/login_requests.h"
+
+namespace zorvane {
+
+// Cloud codes the login reacts to.
+inline constexpr int kCloudNoBox = 10001;
+inline constexpr int kCloudBoxOffline = 10002;
+inline constexpr int kCloudUnreachable = 10003;
+inline constexpr int kCloudAlreadyBound = 11002;
+
+std::string CloudLoginUrl(const Settings& settings);
+
+// The relay address "scheme://host[:port]" as host and port (80 when none is given).
+void SplitRelayUrl(const std::string& url, std::string& host, int& port);
+
+// Sets `passwordDigest` and `passwordCipher` from `password`, asks the cloud, and on
+// result 0 or 11002 sets `sessionToken`, `commandUrl`, `boxHost` and `boxPort`.
+// Returns the cloud's result: 10003 when the request could not be sent, 1 for an
+// unreadable answer. `relay` receives the cloud's answer (url and token).
+int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay);
+
+}  // namespace zorvane

@@ -1,0 +1,36 @@
+#pragma once
+
+// Owning handles for the GLib objects of the UPnP context.
+
+#include <glib-object.h>
+
+#include <memory>
+
+namespace zorvane {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+template <typename T>
+using GObjectHandle = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+
+using GText = std::unique_ptr<char, GFree>;
+
+struct GMainContextUnref {
+    void operator()(GMainContext* context) const { g_main_context_unref(context); }
+};
+
+using MainContextHandle = std::unique_ptr<GMainContext, GMainContextUnref>;
+
+struct GMainLoopUnref {
+    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+};
+
+using MainLoopHandle = std::unique_ptr<GMainLoop, GMainLoopUnref>;
+
+}  // namespace zorvane

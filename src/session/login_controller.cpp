@@ -1,0 +1,263 @@
+#include "session/login_controller.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+#include "app/preferences.h"
+#include "foundation/text.h"
+#include "protocol/box_commands.h"
+#include "protocol/login_requests.h"
+#include "session/account_tag.h"
+#include "session/box_directory.h"
+#include "session/cloud_authenticate.h"
+#include "session/login_texts.h"
+
+namespace zorvane {
+namespace {
+
+constexpr std::size_t kFieldLimit = 511;
+
+std::string Trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string BoxUrl(const std::string& address, const char* path) {
+    return "http://" + address + ":" + std::to_string(kDefaultBoxPort) + path;
+}
+
+}  // namespace
+
+void ToggleRemember(bool& remember, bool& autoLogin) {
+    remember = !remember;
+    if (!remember) autoLogin = false;
+}
+
+void ToggleAuto(bool& remember, bool& autoLogin) {
+    autoLogin = !autoLogin;
+    if (autoLogin) remember = true;
+}
+
+LoginController::LoginController(AppState& app, const Settings& settings, LoginObserver& observer,
+                                 LoginPacing pacing)
+    : app_(app), settings_(settings), observer_(observer), pacing_(pacing) {}
+
+LoginController::~LoginController() {
+    worker_.request_stop();
+    sleep_.notify_all();
+}
+
+void LoginController::discoveryFinished() {
+    {
+        std::lock_guard lock(sleepMutex_);
+        discoveryFinished_ = true;
+    }
+    sleep_.notify_all();
+}
+
+bool LoginController::autoLoginDue() const {
+    return app_.autoLogin && !app_.logoutRequested;
+}
+
+void LoginController::quickTrial(bool remember, bool autoLogin) {
+    login(settings_.demoUser, settings_.demoPassword, remember, autoLogin);
+}
+
+void LoginController::login(const std::string& userText, const std::string& passwordText,
+                            bool remember, bool autoLogin) {
+    std::string user = strcasecmp(userText.c_str(), "UserName") == 0 ? "" : userText;
+    std::string password = strcasecmp(passwordText.c_str(), "Password") == 0 ? "" : passwordText;
+    if (user.empty() || password.empty()) {
+        observer_.messageLine(kEmptyCredentials);
+        observer_.showDialog();
+        step_ = LoginStep::Failed;
+        return;
+    }
+    worker_ = std::jthread();
+    observer_.buttonsEnabled(false);
+
+    app_.userName = LowerCase(Trim(user));
+    app_.password = Trim(password);
+    app_.accountTag = AccountTag(app_.userName);
+    app_.rememberPassword = remember;
+    app_.autoLogin = autoLogin;
+    SaveSettings(app_, settings_);
+
+    observer_.messageLine("");
+    observer_.progress(0);
+    step_ = LoginStep::Cloud;
+    worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+void LoginController::wait() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void LoginController::run(std::stop_token stop) {
+    if (!cloudLogin(stop) && !stop.stop_requested()) lanLogin(stop);
+}
+
+bool LoginController::pause(std::stop_token& stop, int count, std::chrono::milliseconds each) {
+    for (int i = 0; i < count; ++i) {
+        if (each.count() > 0) {
+            std::unique_lock lock(sleepMutex_);
+            sleep_.wait_for(lock, stop, each, [] { return false; });
+        }
+        if (stop.stop_requested()) return false;
+        observer_.progress(std::min(progress_, 99));
+        ++progress_;
+    }
+    return !stop.stop_requested();
+}
+
+// False when the LAN login is to follow.
+bool LoginController::cloudLogin(std::stop_token& stop) {
+    progress_ = 0;
+    for (int i = 0; i < 50; ++i)
+        if (!pause(stop, 1, discoveryFinished_ ? pacing_.step : pacing_.slowStep)) return true;
+    observer_.trayTip("正在验证...");
+    if (!pause(stop, 20, pacing_.step)) return true;
+
+    CloudSession relay;
+    const int code = CloudAuthenticate(app_, settings_, relay);
+    cloudToken_ = relay.token;
+    if (code == kCloudUnreachable) {
+        fail(code);
+        return false;
+    }
+    if (code != 0 && code != kCloudAlreadyBound) {
+        fail(code);
+        return true;
+    }
+
+    observer_.trayTip("正在登录...");
+    if (!pause(stop, 15, pacing_.step)) return true;
+    int result = 0;
+    const BoxLoginRequest request{relay.url + "/login/", relay.token, app_.passwordCipher,
+                                  WideToLegacyString(app_.userName, kFieldLimit), true};
+    if (BoxLogin(request, result) != 0) {
+        fail(1);
+        return true;
+    }
+    if (result != 0) {
+        fail(result);
+        return true;
+    }
+    if (!pause(stop, 15, pacing_.step)) return true;
+    readBoxInformation();
+    succeed();
+    return true;
+}
+
+void LoginController::lanLogin(std::stop_token& stop) {
+    step_ = LoginStep::Lan;
+    observer_.trayTip("泽瓦管家");
+    observer_.buttonsEnabled(false);
+    for (int round = 0; round < 2; ++round) {
+        std::string text = kLanFallback;
+        for (int dot = 0; dot < 4; ++dot) {
+            text += ".";
+            observer_.messageLine(text);
+            std::unique_lock lock(sleepMutex_);
+            sleep_.wait_for(lock, stop, pacing_.dot, [] { return false; });
+            if (stop.stop_requested()) return;
+        }
+    }
+    observer_.messageLine("");
+    observer_.trayTip("正在搜寻vu...");
+    progress_ = 0;
+    observer_.progress(0);
+    if (!pause(stop, 20, pacing_.step)) return;
+
+    {
+        std::unique_lock lock(sleepMutex_);
+        sleep_.wait_for(lock, stop, kDiscoveryPatience,
+                        [this] { return discoveryFinished_.load(); });
+    }
+    int chosen;
+    {
+        std::lock_guard lock(boxesMutex_);
+        chosen = ChooseUserBox(app_.foundBoxes, app_.accountTag, app_.currentBox);
+    }
+    if (chosen != 0) {
+        fail(kCloudBoxOffline);
+        fail(0);
+        return;
+    }
+    const BoxEntry* box = &app_.currentBox;
+    if (!pause(stop, 50, pacing_.step)) return;
+    observer_.trayTip("正在登录vu...");
+
+    // The LAN session always uses the box's fixed port, whatever discovery reported.
+    app_.sessionToken = "1";
+    app_.commandUrl = BoxUrl(box->address, "/message/");
+    app_.boxHost = box->address;
+    app_.boxPort = kDefaultBoxPort;
+    int result = 0;
+    const BoxLoginRequest request{BoxUrl(box->address, "/login/"), "1", app_.passwordCipher,
+                                  WideToLegacyString(app_.userName, kFieldLimit), false};
+    if (BoxLogin(request, result) != 0 || result != 0) {
+        fail(result != 0 ? result : 1);
+        fail(0);
+        return;
+    }
+    if (!pause(stop, 30, pacing_.step)) return;
+    readBoxInformation();
+    app_.lanMode = true;
+    succeed();
+}
+
+void LoginController::readBoxInformation() {
+    BoxIdentity identity;
+    if (GetHostName(CommandTarget{app_.commandUrl, app_.sessionToken}, identity) == 0) {
+        app_.boxSerial = PercentDecodeUtf8(identity.serialNumber);
+        app_.boxVersion = PercentDecodeUtf8(identity.version);
+        app_.boxHostName = PercentDecodeUtf8(identity.hostName);
+        app_.boxNewVersion = PercentDecodeUtf8(identity.newVersion.value_or(""));
+    } else {
+        app_.boxSerial.clear();
+        app_.boxVersion.clear();
+        app_.boxHostName.clear();
+        app_.boxNewVersion.clear();
+    }
+}
+
+void LoginController::succeed() {
+    observer_.trayTip("登录成功...");
+    const std::string accountFolder = app_.dataFolder + "/" + app_.userName;
+    if (mkdir(accountFolder.c_str(), 0700) != 0 && errno == ENOENT) return;
+    step_ = LoginStep::Succeeded;
+    observer_.post(LoginEvent::Succeeded, 0);
+}
+
+void LoginController::fail(int code) {
+    observer_.post(LoginEvent::Failed, code);
+    observer_.progress(-1);
+    std::optional<std::string> text;
+    if (code == kCloudNoBox) {
+        if (const std::optional<int> bound =
+                observer_.bindBox({app_.userName, app_.passwordCipher, cloudToken_}))
+            text = LoginFailureText(code, app_.boxHost, *bound);
+    } else {
+        text = LoginFailureText(code, app_.boxHost);
+    }
+    if (text) observer_.messageLine(*text);
+    observer_.buttonsEnabled(true);
+    progress_ = 0;
+    observer_.showDialog();
+    if (text) observer_.trayTip(kLoginFailedTip + *text);
+    if (code != kCloudUnreachable) step_ = LoginStep::Failed;
+}
+
+}  // namespace zorvane

@@ -1,0 +1,129 @@
+#pragma once
+
+// Everything the login dialog does apart from drawing.
+//
+//   login ─> empty name or password? ──yes──> "* 用户名和密码不能为空"
+//              │ no: trim, lower-case, account tag, save settings
+//              v
+//   Cloud: pacing ─> cloud authentication ──10003 or unreachable──> Lan
+//              │ other failure ─> Failed(code)                          │
+//              v                                                         v
+//         box login through the relay              dots, pacing, this account's box in foundBoxes?
+//              │ no answer: Failed(1); refused: Failed(code)   none: Failed(10002), Failed(0)
+//              v                                                         v
+//         box information ─> Succeeded (1035)          box login on the LAN (token "1") ─> box
+//         information
+//                                                                        ─> Succeeded (1035),
+//                                                                        lanMode
+//   A cloud answer of 10001 (no box yet) asks the observer to run the binding first.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/app_state.h"
+#include "foundation/settings_file.h"
+
+namespace zorvane {
+
+enum class LoginEvent : int { Succeeded = 1035, Failed = 1036 };
+
+enum class LoginStep { Idle, Cloud, Lan, Succeeded, Failed };
+
+// The waits that pace the login's progress strip (and give discovery its time).
+struct LoginPacing {
+    std::chrono::milliseconds step{50};
+    std::chrono::milliseconds slowStep{100};  // the first waits while discovery runs
+    std::chrono::milliseconds dot{500};
+};
+
+// For logins nobody watches: no pacing at all.
+inline constexpr LoginPacing kUnpacedLogin{
+    std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+
+// How long the LAN login waits for a box listing that has not finished yet; the
+// pacing normally gives it all the time it needs.
+inline constexpr std::chrono::seconds kDiscoveryPatience{10};
+
+struct BindingInput {
+    std::string userName;
+    std::string passwordCipher;
+    std::string cloudToken;
+};
+
+// The dialog's side. Called on the login's worker thread.
+class LoginObserver {
+public:
+    virtual ~LoginObserver() = default;
+    virtual void trayTip(std::string_view text) = 0;
+    virtual void messageLine(std::string_view text) = 0;  // empty: hidden
+    virtual void progress(int percent) = 0;               // -1: strip hidden
+    virtual void buttonsEnabled(bool enabled) = 0;
+    virtual void showDialog() = 0;
+    // 1035 once the session is ready, or 1036 with each failure code as it is shown.
+    virtual void post(LoginEvent event, int code) = 0;
+    // 10001: the account has no box. The binding's result (1 bound, 0 not), or
+    // nullopt when this front end binds elsewhere.
+    virtual std::optional<int> bindBox(const BindingInput& input) = 0;
+};
+
+class LoginController {
+public:
+    LoginController(AppState& app, const Settings& settings, LoginObserver& observer,
+                    LoginPacing pacing = {});
+    ~LoginController();
+    LoginController(const LoginController&) = delete;
+    LoginController& operator=(const LoginController&) = delete;
+
+    // As the dialog opens: whether it logs in by itself.
+    bool autoLoginDue() const;
+
+    // The login button with what the edit boxes hold; the texts "UserName" and
+    // "Password" (any case) are their placeholders. Ends a running login first.
+    void login(const std::string& userText, const std::string& passwordText, bool remember,
+               bool autoLogin);
+    // The demo account of the settings.
+    void quickTrial(bool remember, bool autoLogin);
+
+    void wait();
+    LoginStep step() const { return step_.load(); }
+
+    // The box listing filled `foundBoxes`; later waits run at the normal pace.
+    void discoveryFinished();
+    // Guards `foundBoxes` between the box listing and the LAN login.
+    std::mutex& boxesMutex() { return boxesMutex_; }
+
+private:
+    void run(std::stop_token stop);
+    bool cloudLogin(std::stop_token& stop);
+    void lanLogin(std::stop_token& stop);
+    void readBoxInformation();
+    void succeed();
+    void fail(int code);
+    bool pause(std::stop_token& stop, int count, std::chrono::milliseconds each);
+
+    AppState& app_;
+    const Settings& settings_;
+    LoginObserver& observer_;
+    const LoginPacing pacing_;
+    std::atomic<LoginStep> step_{LoginStep::Idle};
+    std::atomic<bool> discoveryFinished_{false};
+    int progress_ = 0;
+    std::string cloudToken_;
+    std::mutex boxesMutex_;
+    std::mutex sleepMutex_;
+    std::condition_variable_any sleep_;
+    std::jthread worker_;
+};
+
+// The toggles: remember off takes auto off; auto on takes remember on.
+void ToggleRemember(bool& remember, bool& autoLogin);
+void ToggleAuto(bool& remember, bool& autoLogin);
+
+}  // namespace zorvane

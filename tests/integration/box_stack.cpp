@@ -1,0 +1,179 @@
+#include "box_stack.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace zorvane::testing {
+namespace {
+
+constexpr int kSkipped = 77;
+
+std::string RunCommand(const std::string& command) {
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
+    std::string out;
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+    return out;
+}
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// A request to the emulator's test endpoints; the answer's body.
+std::string Emulator(const std::string& url, const char* method, const std::string* body) {
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    std::string answer;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method);
+    if (body) {
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+    }
+    curl_easy_perform(curl.get());
+    return answer;
+}
+
+std::string Base64Decode(const std::string& text) {
+    static const std::string kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    int bits = 0, value = 0;
+    for (const char c : text) {
+        const auto digit = kDigits.find(c);
+        if (digit == std::string::npos) continue;
+        value = (value << 6) | static_cast<int>(digit);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((value >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> StackVariables(const std::string& stackScript) {
+    std::map<std::string, std::string> vars;
+    std::istringstream lines(RunCommand(stackScript + " env 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+            value = value.substr(1, value.size() - 2);
+        vars[line.substr(0, equals)] = value;
+    }
+    if (!vars.contains("ZV_STATE")) {
+        std::fprintf(stderr, "no box stack is up: run under scripts/netns-run with the stack\n");
+        std::exit(kSkipped);
+    }
+    return vars;
+}
+
+}  // namespace
+
+// The one stack of this test program, attached by its main before any test runs.
+static std::unique_ptr<BoxStack> attached;
+
+void BoxStack::Attach(const std::string& stackScript) {
+    attached = std::make_unique<BoxStack>(StackVariables(stackScript));
+}
+
+BoxStack& BoxStack::Get() {
+    return *attached;
+}
+
+BoxStack::BoxStack(std::map<std::string, std::string> vars) : vars_(std::move(vars)) {
+    initialState_ = state();
+}
+
+std::string BoxStack::var(const std::string& name) const {
+    const auto found = vars_.find(name);
+    return found == vars_.end() ? std::string() : found->second;
+}
+
+std::string BoxStack::cloudUrl(const std::string& path) const {
+    return "http://127.0.0.1:" + var("ZV_CLOUD_PORT") + path;
+}
+
+nlohmann::json BoxStack::state() const {
+    return nlohmann::json::parse(Emulator(cloudUrl("/emulator/state"), "GET", nullptr));
+}
+
+void BoxStack::setState(const nlohmann::json& state) const {
+    const std::string body = state.dump();
+    Emulator(cloudUrl("/emulator/state"), "PUT", &body);
+}
+
+void BoxStack::resetState() const {
+    setState(initialState_);
+    davFault("");
+}
+
+std::vector<LoggedRequest> BoxStack::log() const {
+    std::vector<LoggedRequest> requests;
+    for (const auto& entry :
+         nlohmann::json::parse(Emulator(cloudUrl("/emulator/log"), "GET", nullptr))) {
+        requests.push_back({entry.value("command", ""), entry.value("boxAddress", ""),
+                            entry.value("path", ""), entry.value("query", ""),
+                            Base64Decode(entry.value("bodyBase64", ""))});
+    }
+    return requests;
+}
+
+void BoxStack::resetLog() const {
+    const std::string empty;
+    Emulator(cloudUrl("/emulator/reset-log"), "POST", &empty);
+}
+
+void BoxStack::davFault(const std::string& status) const {
+    std::ofstream(var("ZV_DAV_FAULT"), std::ios::trunc) << status;
+}
+
+std::string BoxStack::boxAddress(int index) const {
+    return initialState_["boxes"][index]["address"].get<std::string>();
+}
+
+std::string BoxStack::boxSerial(int index) const {
+    return initialState_["boxes"][index]["serial"].get<std::string>();
+}
+
+std::string BoxStack::storage(int index) const {
+    return var("ZV_STACK") + "/box/" + boxSerial(index) + "/webdav";
+}
+
+Settings BoxStack::settings() const {
+    Settings settings;
+    settings.cloudHost = "127.0.0.1";
+    settings.cloudPort = std::atoi(var("ZV_CLOUD_PORT").c_str());
+    settings.credentialKey = var("ZV_CREDENTIAL_KEY");
+    settings.scanPauseMs = 0;
+    settings.uploadPauseMs = 0;
+    return settings;
+}
+
+AppState BoxStack::signedIn(const std::string& dataFolder) const {
+    AppState app;
+    app.dataFolder = dataFolder;
+    app.localAddress = var("ZV_LOCAL_ADDRESS");
+    app.userName = var("ZV_USER");
+    app.password = var("ZV_PASSWORD");
+    app.passwordCipher = var("ZV_PASSWORD_CIPHER");
+    app.boxHost = boxAddress(0);
+    app.boxPort = kDefaultBoxPort;
+    app.commandUrl = "http://" + app.boxHost + ":9100/message/";
+    app.sessionToken = "1";
+    return app;
+}
+
+}  // namespace zorvane::testing

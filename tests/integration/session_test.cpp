@@ -1,0 +1,262 @@
+// Logging in and binding against the box stack: the cloud, the boxes behind Apache,
+// and discovery of the announced boxes inside the test's network namespace.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "box_stack.h"
+#include "session/account_tag.h"
+#include "session/binding_controller.h"
+#include "session/box_directory.h"
+#include "session/login_controller.h"
+#include "session/login_discovery.h"
+#include "session/login_texts.h"
+#include "temp_folder.h"
+
+namespace zorvane {
+namespace {
+
+using testing::BoxStack;
+
+class RecordingLogin : public LoginObserver {
+public:
+    void trayTip(std::string_view text) override { record(tips, text); }
+    void messageLine(std::string_view text) override {
+        if (!text.empty()) record(lines, text);
+    }
+    void progress(int) override {}
+    void buttonsEnabled(bool) override {}
+    void showDialog() override {}
+    void post(LoginEvent event, int code) override {
+        std::lock_guard lock(mutex);
+        events.emplace_back(static_cast<int>(event), code);
+    }
+    std::optional<int> bindBox(const BindingInput& input) override {
+        if (!onBind) return std::nullopt;
+        return onBind(input);
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> tips, lines;
+    std::vector<std::pair<int, int>> events;
+    std::function<int(const BindingInput&)> onBind;
+
+private:
+    void record(std::vector<std::string>& to, std::string_view text) {
+        std::lock_guard lock(mutex);
+        to.emplace_back(text);
+    }
+};
+
+class SilentBinding : public BindingObserver {
+public:
+    void progress(int) override {}
+    void bindEnabled(bool) override {}
+    void resultLine(std::string_view text) override {
+        if (!text.empty()) line = text;
+    }
+    std::string line;
+};
+
+class Session : public ::testing::Test {
+protected:
+    Session() : stack(BoxStack::Get()), settings(stack.settings()) {
+        stack.resetState();
+        app.dataFolder = folder.path();
+        app.localAddress = stack.var("ZV_LOCAL_ADDRESS");
+    }
+    ~Session() override { stack.resetState(); }
+
+    // Logs in as the user the story needs, with discovery running as in the dialog.
+    LoginStep logIn(const std::string& user, const std::string& password) {
+        LoginController login(app, settings, observer, kUnpacedLogin);
+        LoginDiscovery discovery(app, settings, login);
+        discovery_ = &discovery;
+        discovery.start();
+        login.login(user, password, true, false);
+        login.wait();
+        discovery_ = nullptr;
+        return login.step();
+    }
+
+    void cloudFault(const nlohmann::json& fault) {
+        nlohmann::json state = stack.state();
+        state["faults"]["cloud"]["cas.json"] = fault;
+        stack.setState(state);
+    }
+
+    void addAccount(const std::string& user, const std::string& password) {
+        nlohmann::json state = stack.state();
+        state["accounts"].push_back({{"user", user}, {"password", password}});
+        stack.setState(state);
+    }
+
+    std::string lastLine() {
+        std::lock_guard lock(observer.mutex);
+        return observer.lines.empty() ? std::string() : observer.lines.back();
+    }
+
+    BoxStack& stack;
+    Settings settings;
+    testing::TempFolder folder;
+    AppState app;
+    RecordingLogin observer;
+    LoginDiscovery* discovery_ = nullptr;  // while a login runs
+};
+
+TEST_F(Session, CloudLoginOpensASessionThroughTheRelay) {
+    ASSERT_EQ(logIn("  " + stack.var("ZV_USER") + " ", stack.var("ZV_PASSWORD")),
+              LoginStep::Succeeded);
+    EXPECT_EQ(app.userName, stack.var("ZV_USER"));
+    EXPECT_EQ(app.accountTag, AccountTag(stack.var("ZV_USER")));
+    EXPECT_EQ(app.boxHost, stack.boxAddress(0));
+    EXPECT_EQ(app.boxPort, 9100);
+    EXPECT_EQ(app.commandUrl, "http://" + stack.boxAddress(0) + ":9100/message/");
+    EXPECT_FALSE(app.lanMode);
+    EXPECT_EQ(app.boxSerial, stack.boxSerial(0));
+    EXPECT_EQ(app.boxHostName, "zorvane-vu-1");
+    EXPECT_TRUE(app.boxNewVersion.empty());
+    struct stat st {};
+    EXPECT_EQ(stat((folder / app.userName).c_str(), &st), 0);
+    EXPECT_EQ(observer.events.back(), std::make_pair(1035, 0));
+    EXPECT_EQ(observer.tips.back(), "登录成功...");
+}
+
+TEST_F(Session, UserNameInCapitalsIsSentLowerCase) {
+    ASSERT_EQ(logIn("ALICE", stack.var("ZV_PASSWORD")), LoginStep::Succeeded);
+    EXPECT_EQ(app.userName, "alice");
+}
+
+TEST_F(Session, EmptyCredentialsAndPlaceholdersAreRefused) {
+    for (const auto& [user, password] : std::vector<std::pair<std::string, std::string>>{
+             {"", "x"}, {"alice", ""}, {"UserName", "x"}, {"alice", "PASSWORD"}}) {
+        EXPECT_EQ(logIn(user, password), LoginStep::Failed);
+        EXPECT_EQ(lastLine(), kEmptyCredentials);
+    }
+    EXPECT_TRUE(stack.log().empty() || stack.log().back().command != "cas.json");
+}
+
+TEST_F(Session, EveryCloudCodeShowsItsText) {
+    struct Case {
+        nlohmann::json fault;
+        int code;
+    };
+    for (const Case& c : {Case{{{"result", "10002"}}, 10002}, Case{{{"result", "10004"}}, 10004},
+                          Case{{{"result", "10005"}}, 10005}, Case{{{"result", "12007"}}, 12007},
+                          Case{{{"result", "11001"}}, 11001}, Case{{{"garbage", true}}, 1}}) {
+        cloudFault(c.fault);
+        EXPECT_EQ(logIn("alice", stack.var("ZV_PASSWORD")), LoginStep::Failed) << c.code;
+        EXPECT_EQ(observer.events.back(), std::make_pair(1036, c.code));
+        EXPECT_EQ(lastLine(), LoginFailureText(c.code, app.boxHost));
+        EXPECT_EQ(observer.tips.back(), kLoginFailedTip + LoginFailureText(c.code, app.boxHost));
+    }
+    EXPECT_EQ(LoginFailureText(10005, ""), "用户名或密码错误，请重新输入！");
+}
+
+TEST_F(Session, CloudAlreadyBoundLetsTheLoginGoOn) {
+    cloudFault({{"result", "11002"}});
+    EXPECT_EQ(logIn("alice", stack.var("ZV_PASSWORD")), LoginStep::Succeeded);
+}
+
+TEST_F(Session, RelayWithoutPortMeansPort80) {
+    nlohmann::json state = stack.state();
+    state["cloud"]["relayWithPort"] = false;
+    stack.setState(state);
+    logIn("alice", stack.var("ZV_PASSWORD"));
+    EXPECT_EQ(app.boxHost, stack.boxAddress(0));
+    EXPECT_EQ(app.boxPort, 80);
+    EXPECT_EQ(app.commandUrl, "http://" + stack.boxAddress(0) + "/message/");
+}
+
+TEST_F(Session, BoxInformationCarriesTheNewVersionWhenTheBoxKnowsOne) {
+    nlohmann::json state = stack.state();
+    state["boxes"][0]["newVersion"] = "1.2.0.0";
+    stack.setState(state);
+    ASSERT_EQ(logIn("alice", stack.var("ZV_PASSWORD")), LoginStep::Succeeded);
+    EXPECT_EQ(app.boxNewVersion, "1.2.0.0");
+}
+
+// The cloud can't reach the box (10003) or can't be reached at all: the LAN login
+// finds this account's box among another account's and an unbound one.
+TEST_F(Session, LanLoginFindsTheAccountsBox) {
+    for (const bool cloudDown : {false, true}) {
+        app = AppState{};
+        app.dataFolder = folder.path();
+        app.localAddress = stack.var("ZV_LOCAL_ADDRESS");
+        settings = stack.settings();
+        if (cloudDown) {
+            settings.cloudPort = 1;
+        } else {
+            nlohmann::json state = stack.state();
+            state["boxes"][0]["relayReachable"] = false;
+            stack.setState(state);
+        }
+        ASSERT_EQ(logIn("alice", stack.var("ZV_PASSWORD")), LoginStep::Succeeded) << cloudDown;
+        EXPECT_TRUE(app.lanMode);
+        EXPECT_EQ(app.boxHost, stack.boxAddress(0));
+        EXPECT_EQ(app.sessionToken, "1");
+        EXPECT_EQ(app.currentBox.serial, stack.boxSerial(0));
+        EXPECT_EQ(app.foundBoxes.size(), 3u);  // minidlna is not among them
+        EXPECT_EQ(
+            std::count(observer.events.begin(), observer.events.end(), std::make_pair(1036, 10003)),
+            cloudDown ? 2 : 1);
+    }
+}
+
+TEST_F(Session, NoBoxOfThisAccountOnTheLan) {
+    addAccount("carol", "carol-secret");
+    settings.cloudPort = 1;
+    EXPECT_EQ(logIn("carol", "carol-secret"), LoginStep::Failed);
+    const auto tail =
+        std::vector<std::pair<int, int>>(observer.events.end() - 2, observer.events.end());
+    EXPECT_EQ(tail, (std::vector<std::pair<int, int>>{{1036, 10002}, {1036, 0}}));
+    EXPECT_EQ(lastLine(), "访问vu()无响应, 请退出程序重新登录");
+}
+
+// An account without a box binds the unbound one; its UUID then carries the account's tag.
+TEST_F(Session, AccountWithoutBoxBindsTheUnboundBox) {
+    addAccount("carol", "carol-secret");
+    SilentBinding bindingView;
+    observer.onBind = [&](const BindingInput& input) {
+        // The box list shows what the box listing found: let it finish.
+        EXPECT_TRUE(discovery_->waitFinished(kDiscoveryPatience));
+        BoxEntry unbound;
+        const auto serials = UnboundBoxSerials(app.foundBoxes);
+        EXPECT_EQ(serials, std::vector<std::string>{stack.boxSerial(1)});
+        if (serials.empty() || ChooseListedBox(app.foundBoxes, serials[0], unbound) != 0) return 0;
+        BindingController binding(input, bindingView,
+                                  {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+        binding.bind(unbound);
+        binding.wait();
+        return binding.bindingResult();
+    };
+    EXPECT_EQ(logIn("carol", "carol-secret"), LoginStep::Failed);
+    EXPECT_EQ(observer.events.front(), std::make_pair(1036, 10001));
+    EXPECT_EQ(lastLine(), kBindingSucceededLine);
+    EXPECT_EQ(bindingView.line, BindingResultText(0));
+    EXPECT_EQ(stack.state()["boxes"][1]["boundTag"], AccountTag("carol"));
+
+    // Binding a box that is already bound fails with the box's code.
+    SilentBinding again;
+    BindingController second({"carol", app.passwordCipher, "token"}, again,
+                             {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    second.bind(app.foundBoxes.at(stack.boxSerial(1)));
+    second.wait();
+    EXPECT_EQ(second.bindingResult(), 0);
+    EXPECT_NE(again.line, BindingResultText(0));
+}
+
+TEST(Toggles, RememberAndAutoFollowEachOther) {
+    bool remember = true, autoLogin = true;
+    ToggleRemember(remember, autoLogin);
+    EXPECT_FALSE(remember);
+    EXPECT_FALSE(autoLogin);
+    ToggleAuto(remember, autoLogin);
+    EXPECT_TRUE(remember);
+    EXPECT_TRUE(autoLogin);
+}
+
+}  // namespace
+}  // namespace zorvane

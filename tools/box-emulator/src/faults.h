@@ -1,0 +1,42 @@
+#pragma once
+
+// Fault switches of the state ("faults": {"box": {...}, "cloud": {...}}), keyed by
+// command ("RECOVERY/QUERYORDER", "cas.json", "media" ...) or "*" for every request of
+// that side. A fault may delay the answer, answer garbage or a bare HTTP status, hang,
+// drop the connection, replace the result code or append text after the answer.
+
+#include <httplib.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorvane::emulator {
+
+struct Fault {
+    enum class Action { Answer, Garbage, Status, Hang, Close };
+    Action action = Action::Answer;
+    int delayMs = 0;
+    int hangSeconds = 90;
+    int httpStatus = 0;
+    std::optional<std::string> result;  // replaces the answer's result code
+    std::string trailer;                // text sent after the answer
+};
+
+// The fault that applies to this request, if any. A fault with "count" is used that
+// many times and then removed from the state (`changed` is then set).
+std::optional<Fault> TakeFault(nlohmann::json& state, std::string_view side,
+                               std::string_view command, bool& changed);
+
+// Plays the transport part of a fault (delay, garbage, status, hang, close). True when
+// the request is to be answered as usual afterwards. Waits end early when `stopping`
+// becomes true.
+bool PlayFault(const Fault& fault, const httplib::Request& request, httplib::Response& response,
+               const std::atomic<bool>& stopping);
+
+// Closes the connection of `request` so that the client receives no answer at all.
+void DropConnection(const httplib::Request& request);
+
+}  // namespace zorvane::emulator
