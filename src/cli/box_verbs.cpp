@@ -9,7 +9,8 @@
 namespace zorvane::cli {
 namespace {
 
-constexpr char kBoxUsage[] = "usage: zorvane-cli box call METHOD TYPE [NAME=VALUE ...]\n";
+constexpr char kBoxUsage[] =
+    "usage: zorvane-cli box call METHOD TYPE [NAME=VALUE ...] | capacity | reboot | poweroff\n";
 constexpr char kDavUsage[] =
     "usage: zorvane-cli dav ls FOLDER/ | get PATH LOCAL | put LOCAL PATH | mkdir FOLDER/ | rm "
     "PATH\n"
@@ -34,6 +35,9 @@ int Report(int result) {
 // Any command of the catalogue to the logged-in box, for diagnosis.
 int RunBox(Context& context) {
     auto& args = context.args;
+    if (args.size() == 1 && args[0] == "capacity") return RunBoxCapacity(context);
+    if (args.size() == 1 && (args[0] == "reboot" || args[0] == "poweroff"))
+        return RunBoxPower(context);
     if (args.size() < 3 || args[0] != "call") {
         std::fputs(kBoxUsage, stderr);
         return kExitUsage;

@@ -22,13 +22,25 @@ struct Context {
     std::vector<std::string> args;  // after the verb
 };
 
+int RunBackup(Context& context);
 int RunBind(Context& context);
 int RunBox(Context& context);
+int RunBoxCapacity(Context& context);
+int RunBoxPower(Context& context);
+int RunClearCache(Context& context);
+int RunClearRecords(Context& context);
+int RunCloud(Context& context);
 int RunDav(Context& context);
 int RunDiscover(Context& context);
+int RunDownloadQueue(Context& context);
 int RunFolders(Context& context);
 int RunLogLevel(Context& context);
 int RunLogin(Context& context);
 int RunLogout(Context& context);
+int RunPermanent(Context& context);
+int RunRestore(Context& context);
+int RunStatus(Context& context);
+int RunUpdate(Context& context);
+int RunWifi(Context& context);
 
 }  // namespace zorvane::cli

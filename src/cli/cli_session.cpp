@@ -13,7 +13,6 @@
 #include "session/login_discovery.h"
 
 namespace zorvane::cli {
-namespace {
 
 std::optional<std::string> AskPassword() {
     if (!isatty(STDIN_FILENO)) return std::nullopt;
@@ -29,6 +28,8 @@ std::optional<std::string> AskPassword() {
     std::fputs("\n", stderr);
     return password;
 }
+
+namespace {
 
 class PrintingLogin : public LoginObserver {
 public:

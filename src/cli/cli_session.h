@@ -24,6 +24,9 @@ std::optional<Credentials> TakeCredentials(Context& context);
 bool LogIn(Context& context, const Credentials& credentials, bool remember, bool autoLogin,
            bool quiet);
 
+// The password typed on the terminal without echo; nullopt when stdin is no terminal.
+std::optional<std::string> AskPassword();
+
 // For verbs that need a box: a login with the stored account, as the program does at start.
 bool EnsureSession(Context& context);
 

@@ -23,8 +23,18 @@ constexpr char kUsage[] =
     "  login [--user U] [--password P | --password-stdin] [--remember] [--auto]\n"
     "  logout\n"
     "  bind SERIAL\n"
+    "  backup [--once]\n"
+    "  status\n"
     "  discover [--seconds N]\n"
-    "  box call METHOD TYPE [NAME=VALUE ...]\n"
+    "  box call METHOD TYPE [NAME=VALUE ...] | capacity | reboot | poweroff\n"
+    "  wifi show|on|off|set NAME [--password-stdin]\n"
+    "  clear-cache\n"
+    "  clear-records\n"
+    "  update check|install\n"
+    "  cloud status|progress|ls [FOLDER]\n"
+    "  restore status|order [--password-stdin]\n"
+    "  downloads run\n"
+    "  permanent list|set [FOLDER ...]\n"
     "  dav ls|get|put|mkdir|rm ...\n"
     "  folders list|add PATH|remove PATH [--user NAME]\n"
     "  log-level 0|1|2\n"
@@ -36,9 +46,24 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"bind", cli::RunBind},         {"box", cli::RunBox},         {"dav", cli::RunDav},
-    {"discover", cli::RunDiscover}, {"folders", cli::RunFolders}, {"log-level", cli::RunLogLevel},
-    {"login", cli::RunLogin},       {"logout", cli::RunLogout},
+    {"backup", cli::RunBackup},
+    {"bind", cli::RunBind},
+    {"box", cli::RunBox},
+    {"clear-cache", cli::RunClearCache},
+    {"clear-records", cli::RunClearRecords},
+    {"cloud", cli::RunCloud},
+    {"dav", cli::RunDav},
+    {"discover", cli::RunDiscover},
+    {"downloads", cli::RunDownloadQueue},
+    {"folders", cli::RunFolders},
+    {"log-level", cli::RunLogLevel},
+    {"login", cli::RunLogin},
+    {"logout", cli::RunLogout},
+    {"permanent", cli::RunPermanent},
+    {"restore", cli::RunRestore},
+    {"status", cli::RunStatus},
+    {"update", cli::RunUpdate},
+    {"wifi", cli::RunWifi},
 };
 
 }  // namespace

@@ -24,6 +24,8 @@ constexpr const char* kCountFailedSql =
     "select count(*) from backuplist where Account = ? and Success > 0";
 constexpr const char* kCountPendingSql =
     "select count(*) from backuplist where Account = ? and Success = -1";
+constexpr const char* kCountStatesSql =
+    "select Success, count(*) from backuplist where Account = ? group by Success";
 constexpr const char* kCountPathSql =
     "select count(*) from backuplist where Account = ? and PathMD5 = ?";
 constexpr const char* kSelectTimesSql =
@@ -134,6 +136,29 @@ bool DeleteUnder(DbOperation& op, std::string_view account, std::string prefix) 
 }
 
 }  // namespace
+
+bool BackupCountStates(const std::string& dbPath, std::string_view account, BackupCounts& counts) {
+    counts = BackupCounts{};
+    DbOperation op(dbPath);
+    if (!op.opened()) return false;
+    BackupCounts read;
+    const auto onRow = [&](sqlite3_stmt* row) {
+        const int success = sqlite3_column_int(row, 0);
+        const std::int64_t count = sqlite3_column_int64(row, 1);
+        if (success == kSuccessPending)
+            read.pending += count;
+        else if (success == kSuccessUploaded)
+            read.uploaded += count;
+        else if (success == kSuccessIgnored)
+            read.ignored += count;
+        else if (success > 0)
+            read.failed += count;
+    };
+    if (!ReadSucceeded(op.read(DbTable::Backup, kReadPause, kCountStatesSql, onRow, account)))
+        return false;
+    counts = read;
+    return true;
+}
 
 bool BackupSelectFailed(const std::string& dbPath, std::string_view account, BackupBatch& out) {
     return SelectRecords(dbPath, kSelectFailedSql, account, out);

@@ -22,6 +22,12 @@ bool BackupCountFailed(const std::string& dbPath, std::string_view account, std:
 bool BackupCountPending(const std::string& dbPath, std::string_view account, std::int64_t& count);
 
 // True when a row with that PathMD5 exists; false also when the file can't be read.
+// The account's rows by state, for a summary.
+struct BackupCounts {
+    std::int64_t pending = 0, uploaded = 0, failed = 0, ignored = 0;
+};
+bool BackupCountStates(const std::string& dbPath, std::string_view account, BackupCounts& counts);
+
 bool BackupExists(const std::string& dbPath, std::string_view account, std::string_view pathMd5);
 
 // The scan's bulk update: a new path is inserted pending, a path whose CreateTime or

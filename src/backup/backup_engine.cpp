@@ -1,0 +1,124 @@
+#include "backup/backup_engine.h"
+
+#include <algorithm>
+
+#include "app/preferences.h"
+
+namespace zorvane {
+
+BackupTiming BackupTiming::FromSettings(const Settings& settings) {
+    BackupTiming timing;
+    timing.scanPause = std::chrono::milliseconds(std::max(0, settings.scanPauseMs));
+    timing.uploadPause = std::chrono::milliseconds(std::max(0, settings.uploadPauseMs));
+    return timing;
+}
+
+BackupEngine::BackupEngine(AppState& app, const Settings& settings, BackupObserver& observer,
+                           BackupTiming timing)
+    : app_(app), settings_(settings), observer_(observer), timing_(timing) {}
+
+BackupEngine::~BackupEngine() {
+    scanThread_.request_stop();
+    uploadThread_.request_stop();
+    wake_.notify_all();
+}
+
+void BackupEngine::start() {
+    startScan();
+    startUpload();
+}
+
+void BackupEngine::startScan() {
+    std::lock_guard lock(workersMutex_);
+    if (scanRunning_) return;
+    if (scanThread_.joinable()) scanThread_.join();
+    scanRunning_ = true;
+    scanThread_ = std::jthread([this](std::stop_token stop) {
+        scanWorker(stop);
+        std::lock_guard wakeLock(wakeMutex_);
+        scanRunning_ = false;
+        wake_.notify_all();
+    });
+}
+
+void BackupEngine::startUpload() {
+    std::lock_guard lock(workersMutex_);
+    if (uploadRunning_) return;
+    if (uploadThread_.joinable()) uploadThread_.join();
+    uploadRunning_ = true;
+    uploadThread_ = std::jthread([this](std::stop_token stop) {
+        uploadWorker(stop);
+        std::lock_guard wakeLock(wakeMutex_);
+        uploadRunning_ = false;
+        wake_.notify_all();
+    });
+}
+
+// The scan checks its stop token between entries and never inside a batch write.
+void BackupEngine::stopScan() {
+    scanThread_.request_stop();
+    wake_.notify_all();
+    if (scanThread_.joinable()) scanThread_.join();
+}
+
+void BackupEngine::applyFolderChoice(std::set<std::string> removed, std::set<std::string> added) {
+    SaveSettings(app_, settings_);
+    {
+        std::lock_guard lock(removedLock_);
+        removedFolders_ = std::move(removed);
+    }
+    {
+        std::lock_guard lock(addedLock_);
+        addedFolders_ = std::move(added);
+    }
+    {
+        std::lock_guard lock(workersMutex_);
+        uploadThread_.request_stop();
+        wake_.notify_all();
+        if (uploadThread_.joinable()) uploadThread_.join();
+    }
+    remainingCount_ = 0;
+    uploaderWriting_ = false;
+    scannerWriting_ = false;
+    uploadActive_ = false;
+    backupRunning_ = false;
+    startUpload();
+    startScan();
+}
+
+void BackupEngine::pause() {
+    paused_ = true;
+}
+
+void BackupEngine::resume() {
+    std::lock_guard lock(wakeMutex_);
+    paused_ = false;
+    wake_.notify_all();
+}
+
+bool BackupEngine::waitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(wakeMutex_);
+    return wake_.wait_for(lock, timeout, [this] { return !scanRunning_ && !uploadRunning_; });
+}
+
+std::string BackupEngine::currentFile() const {
+    std::lock_guard lock(currentFileMutex_);
+    return currentFile_;
+}
+
+bool BackupEngine::sleepFor(std::stop_token& stop, std::chrono::milliseconds duration) {
+    if (duration.count() > 0) {
+        std::unique_lock lock(wakeMutex_);
+        wake_.wait_for(lock, stop, duration, [] { return false; });
+    }
+    return !stop.stop_requested();
+}
+
+bool BackupEngine::waitWhilePaused(std::stop_token& stop, std::chrono::milliseconds poll) {
+    std::unique_lock lock(wakeMutex_);
+    while (paused_ && !stop.stop_requested())
+        wake_.wait_for(lock, stop, poll, [this] { return !paused_; });
+    return !stop.stop_requested();
+}
+
+}  // namespace zorvane

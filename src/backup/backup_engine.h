@@ -1,0 +1,147 @@
+#pragma once
+
+// The backup engine: what the backup page owns. The scan worker walks the account's
+// backup folders into backuplist.db; the upload worker sends every pending row to the
+// box and writes the outcome back. Both stop cooperatively, never inside a database
+// write, and report through a BackupObserver.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "app/app_state.h"
+#include "backup/backup_events.h"
+#include "foundation/backup_record.h"
+#include "foundation/settings_file.h"
+#include "protocol/webdav.h"
+
+namespace zorvane {
+
+inline constexpr long long kLargeFileThreshold = 838860800;
+inline constexpr long long kPieceSize = 52428800;
+
+struct BackupTiming {
+    std::chrono::milliseconds firstScanDelay{5000};
+    std::chrono::milliseconds scanPause{100};    // after each scanned file
+    std::chrono::milliseconds uploadPause{500};  // after each uploaded record
+    std::chrono::milliseconds pausePoll{2000};
+    std::chrono::milliseconds transferPausePoll{1000};
+    std::chrono::milliseconds tooLargeWait{30000};  // after the box answered 413
+    std::chrono::milliseconds reloginWait{2000};    // before and after a re-login
+
+    // The two pauses come from the settings file.
+    static BackupTiming FromSettings(const Settings& settings);
+};
+
+class BackupEngine {
+public:
+    BackupEngine(AppState& app, const Settings& settings, BackupObserver& observer,
+                 BackupTiming timing);
+    ~BackupEngine();
+    BackupEngine(const BackupEngine&) = delete;
+    BackupEngine& operator=(const BackupEngine&) = delete;
+
+    // As the page opens: the scan (after its first delay) and the upload.
+    void start();
+    // Each starts its worker unless it runs already.
+    void startScan();
+    void startUpload();
+    // Before the folder chooser opens: the scan ends at its next safe point.
+    void stopScan();
+    // The chooser closed with OK: the folders the user dropped and newly chose (each
+    // ending with "/"); the list itself is already in the application state.
+    void applyFolderChoice(std::set<std::string> removed, std::set<std::string> added);
+
+    void pause();
+    void resume();
+
+    // Until neither worker runs; false when `timeout` passed first.
+    bool waitUntilIdle(std::chrono::milliseconds timeout);
+
+    long long remainingCount() const { return remainingCount_; }
+    bool paused() const { return paused_; }
+    bool uploadActive() const { return uploadActive_; }
+    bool backupRunning() const { return backupRunning_; }
+    bool scannerWriting() const { return scannerWriting_; }
+    bool uploaderWriting() const { return uploaderWriting_; }
+    int progressPercent() const { return progressPercent_; }
+    int pieceCount() const { return pieceCount_; }
+    int piecesDone() const { return piecesDone_; }
+    std::string currentFile() const;
+    bool scanRunning() const { return scanRunning_; }
+    bool uploadRunning() const { return uploadRunning_; }
+
+private:
+    friend class TransferProgress;
+
+    // scan_worker.cpp
+    void scanWorker(std::stop_token stop);
+    bool scanFolder(std::stop_token& stop, const std::string& folder, BackupBatch& batch);
+    void writeBatch(BackupBatch& batch);
+    void finishPass(BackupBatch& batch, BackupCommand announce);
+    bool removalsPending();
+
+    // upload_worker.cpp
+    void uploadWorker(std::stop_token stop);
+    void uploadRecord(std::stop_token& stop, const BackupRecord& record);
+    void storeResult(const BackupRecord& record, int value, const std::string& fileMd5);
+    void deleteRow(const BackupRecord& record);
+    void countRecord();
+
+    // item_upload.cpp
+    int uploadFolder(const std::string& path);
+    int uploadFile(std::stop_token& stop, const BackupRecord& record, std::string& fileMd5);
+    int uploadPlain(std::stop_token& stop, const std::string& path, std::string& fileMd5);
+    int uploadLarge(std::stop_token& stop, const BackupRecord& record, long long size,
+                    std::string& fileMd5);
+    int sendPieces(std::stop_token& stop, const std::string& path, long long size, int first);
+    void uploadThumbnails(const std::string& path);
+    void setProgress(int percent);
+
+    DavCredentials davCredentials() const;
+    bool sleepFor(std::stop_token& stop, std::chrono::milliseconds duration);
+    bool waitWhilePaused(std::stop_token& stop, std::chrono::milliseconds poll);
+    std::string backupDb() const { return app_.backupDb(); }
+
+    AppState& app_;
+    const Settings& settings_;
+    BackupObserver& observer_;
+    const BackupTiming timing_;
+
+    std::atomic<long long> remainingCount_{0};
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> uploadActive_{false};
+    std::atomic<bool> backupRunning_{false};
+    std::atomic<bool> scannerWriting_{false};
+    std::atomic<bool> uploaderWriting_{false};
+    std::atomic<int> progressPercent_{0};
+    std::atomic<int> pieceCount_{0};
+    std::atomic<int> piecesDone_{0};
+    mutable std::mutex currentFileMutex_;
+    std::string currentFile_;
+    int recordsHandled_ = 0;  // by the running upload worker
+
+    // The scan's batch writes and the upload's result writes keep apart.
+    std::mutex writeMutex_;
+
+    std::mutex removedLock_;
+    std::set<std::string> removedFolders_;
+    std::mutex addedLock_;
+    std::set<std::string> addedFolders_;
+
+    std::mutex wakeMutex_;
+    std::condition_variable_any wake_;
+
+    std::mutex workersMutex_;
+    std::atomic<bool> scanRunning_{false};
+    std::atomic<bool> uploadRunning_{false};
+    std::jthread scanThread_;
+    std::jthread uploadThread_;
+};
+
+}  // namespace zorvane

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the backup engine tells the page and the main window. The numbers are the
+// commands the page and the main window have always been posted.
+
+#include <string_view>
+
+namespace zorvane {
+
+enum class BackupCommand : int {
+    BackupProgress = 1019,  // to the main window, before each record
+    BackupIdle = 1020,      // to the main window, when a pass ends
+    PauseTask = 1031,       // the box is full: the task pauses until continued
+    UpdateRemaining = 1269,
+    RefreshProgress = 1270,
+    ScanFinished = 1271,
+};
+
+inline constexpr char kNoBackupTask[] = "当前无任何备份任务！";
+inline constexpr char kBoxFull[] = "vu存储空间已满，请清理数据，释放空间，并继续！";
+
+// Called on the engine's worker threads; never blocks them.
+class BackupObserver {
+public:
+    virtual ~BackupObserver() = default;
+    virtual void post(BackupCommand command) = 0;
+    virtual void taskLine(std::string_view text) = 0;  // "" clears it
+    virtual void errorReportAvailable(bool shown) = 0;
+};
+
+}  // namespace zorvane

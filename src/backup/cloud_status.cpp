@@ -1,0 +1,59 @@
+#include "backup/cloud_status.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace zorvane {
+
+std::string CloudTimeText(std::string_view lastTime) {
+    const std::time_t seconds = std::strtoll(std::string(lastTime).c_str(), nullptr, 10);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+bool CloudCapacityDisplay(const CloudCapacity& capacity, CapacityDisplay& out) {
+    const double used =
+        static_cast<double>(std::strtoll(capacity.usedCapacity.c_str(), nullptr, 10));
+    const std::string& total = capacity.totalCapacity;
+    if (!total.empty() && total[0] == '-') {
+        if (total.size() < 2 || total[1] != '1') return false;
+        out = {GigabyteText(used / kBytesPerGibibyte), kUnlimitedCapacityText, true, {}};
+        return true;
+    }
+    const double totalBytes =
+        static_cast<double>(std::strtoll(total.c_str(), nullptr, 10)) * kBytesPerGibibyte;
+    const double free = totalBytes == 0 ? 0 : (totalBytes - used) / totalBytes * 100;
+    out = {GigabyteText(used / kBytesPerGibibyte), GigabyteText(totalBytes / kBytesPerGibibyte),
+           false, ChartTileFor(free)};
+    return true;
+}
+
+int ReadCloudStatus(const CommandTarget& box, const std::string& userName, bool firstReading,
+                    CloudStatusObserver& observer) {
+    observer.account(userName);
+    bool read = true;
+    std::string lastTime;
+    if (GetCloudLastTime(box, lastTime) == 0) {
+        observer.lastBackupTime(CloudTimeText(lastTime));
+    } else {
+        if (!firstReading) return -1;
+        observer.lastBackupTime(kReadingFailedText);
+        read = false;
+    }
+    CloudCapacity capacity;
+    if (QueryCloudCapacity(box, capacity) != 0) {
+        if (firstReading) observer.capacity(UnknownCapacity());
+        return -1;
+    }
+    CapacityDisplay display;
+    if (!CloudCapacityDisplay(capacity, display)) return -1;
+    observer.capacity(display);
+    return read ? 0 : -1;
+}
+
+}  // namespace zorvane

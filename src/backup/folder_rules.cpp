@@ -1,0 +1,85 @@
+#include "backup/folder_rules.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace zorvane {
+namespace {
+
+// Matched anywhere in the lower-cased path with a "\" appended.
+constexpr const char* kWindowsSystemFolders[] = {
+    ":\\windows\\",     ":\\program files\\", ":\\program files (x86)\\",
+    ":\\programdata\\", ":\\msocache\\",      ":\\$recycle.bin\\",
+    ":\\recovery\\",    ":\\recycler\\",      ":\\system volume information\\",
+    ":\\perflogs\\",    ":\\boot\\"};
+
+// Matched at the start of the path with a "/" appended.
+constexpr const char* kLinuxSystemTrees[] = {"/proc/", "/sys/", "/dev/", "/run/",
+                                             "/boot/", "/usr/", "/bin/", "/sbin/",
+                                             "/etc/",  "/var/", "/snap/"};
+
+// Matched anywhere in the path with a "/" appended.
+constexpr const char* kLinuxSystemParts[] = {"/lost+found/", "/.local/share/Trash/"};
+
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+}  // namespace
+
+bool IsSystemFolder(std::string_view path) {
+    std::string lower(path);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* folder : kWindowsSystemFolders)
+        if ((lower + "\\").find(folder) != std::string::npos) return true;
+
+    const std::string slashed = std::string(path) + "/";
+    for (const char* tree : kLinuxSystemTrees)
+        if (slashed.rfind(tree, 0) == 0) return true;
+    if (slashed.rfind("/lib", 0) == 0) return true;  // /lib, /lib32, /lib64, /libx32
+
+    for (const char* part : kLinuxSystemParts)
+        if (slashed.find(part) != std::string::npos) return true;
+    return false;
+}
+
+EntryKind KindOfEntry(int parentFd, const char* name, struct stat& st) {
+    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Skip;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    if (S_ISLNK(st.st_mode) && (fstatat(parentFd, name, &st, 0) != 0 || S_ISDIR(st.st_mode)))
+        return EntryKind::Skip;
+    if (!S_ISREG(st.st_mode)) return EntryKind::Skip;
+    const std::string_view n(name);
+    if (n.rfind("~$", 0) == 0) return EntryKind::Skip;
+    if (n.rfind(".~lock.", 0) == 0 && n.back() == '#') return EntryKind::Skip;
+    return EntryKind::File;
+}
+
+double OleDateOf(time_t time) {
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) return 0;
+    const long long days = DaysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday) -
+                           DaysFromCivil(1899, 12, 30);
+    const int seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return static_cast<double>(days) + seconds / 86400.0;
+}
+
+double CreateTimeOf(int parentFd, const char* name, const struct stat& st) {
+    struct statx sx {};
+    if (statx(parentFd, name, 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+        return OleDateOf(static_cast<time_t>(sx.stx_btime.tv_sec));
+    return OleDateOf(st.st_mtime);
+}
+
+}  // namespace zorvane

@@ -1,0 +1,76 @@
+// One item to the box: a folder, a file in one PUT (its digest taken while the PUT
+// reads it), or a large file in pieces, and the thumbnails of a picture.
+
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "backup/backup_engine.h"
+#include "backup/box_paths.h"
+#include "backup/transfer_progress.h"
+#include "foundation/digest.h"
+#include "foundation/super_log.h"
+#include "foundation/text.h"
+#include "imaging/image_probe.h"
+#include "imaging/thumbnail_maker.h"
+#include "protocol/webdav.h"
+
+namespace zorvane {
+
+DavCredentials BackupEngine::davCredentials() const {
+    return {WideToLegacyString(app_.userName), app_.passwordCipher};
+}
+
+// The bar never moves back within a file.
+void BackupEngine::setProgress(int percent) {
+    int current = progressPercent_;
+    while (percent > current && !progressPercent_.compare_exchange_weak(current, percent)) {
+    }
+    observer_.post(BackupCommand::RefreshProgress);
+}
+
+int BackupEngine::uploadFolder(const std::string& path) {
+    progressPercent_ = 0;
+    observer_.post(BackupCommand::RefreshProgress);
+    const BoxPaths paths = BoxPathsOf(app_.machineId, path, true);
+    BoxDavSession session(app_.boxHost, app_.boxPort, davCredentials());
+    const int result = FilePut(session, {"", "", paths.davFolder, true}, nullptr);
+    if (result == 0) setProgress(100);
+    return result;
+}
+
+int BackupEngine::uploadFile(std::stop_token& stop, const BackupRecord& record,
+                             std::string& fileMd5) {
+    struct stat st {};
+    if (stat(record.fileFullPath.c_str(), &st) != 0) return -1;
+    if (st.st_size >= kLargeFileThreshold) return uploadLarge(stop, record, st.st_size, fileMd5);
+    return uploadPlain(stop, record.fileFullPath, fileMd5);
+}
+
+int BackupEngine::uploadPlain(std::stop_token& stop, const std::string& path,
+                              std::string& fileMd5) {
+    pieceCount_ = 0;
+    progressPercent_ = 0;
+    observer_.post(BackupCommand::RefreshProgress);
+    const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
+    TransferProgress progress(*this, stop, true);
+    BoxDavSession session(app_.boxHost, app_.boxPort, davCredentials());
+    const int result = FilePut(session, {paths.davFile, path, paths.davFolder}, &progress);
+    if (result != 0) return result;
+    fileMd5 = progress.digest();
+    return 0;
+}
+
+void BackupEngine::uploadThumbnails(const std::string& path) {
+    if (app_.tempFolder.empty() || !IsImageFile(path)) return;
+    const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
+    const ThumbnailFiles files = ThumbnailWorkFiles(app_.tempFolder);
+    MakeThumbnails(path, files);
+    const std::string folder = ThumbnailFolder(paths.hash);
+    BoxDavSession big(app_.boxHost, app_.boxPort, davCredentials());
+    if (FilePutQuiet(big, {folder + "big.jpg", files.big, folder}) != 0) return;
+    BoxDavSession small(app_.boxHost, app_.boxPort, davCredentials());
+    FilePutQuiet(small, {folder + "small.jpg", files.small, folder});
+}
+
+}  // namespace zorvane

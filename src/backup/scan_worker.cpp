@@ -1,0 +1,135 @@
+// The scan worker: after the folder chooser, the removed folders' rows go, the added
+// folders are walked first; then every backup folder of the account is walked again.
+// Records are written 20 files at a time; a walk stops at its next entry when the
+// removed-folders set fills (the chooser changed the folders) or the worker is stopped.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include "backup/backup_engine.h"
+#include "backup/folder_rules.h"
+#include "foundation/backup_store.h"
+#include "foundation/digest.h"
+#include "foundation/unique_fd.h"
+
+namespace zorvane {
+namespace {
+
+constexpr std::size_t kBatchFiles = 20;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+std::string WithoutSlash(const std::string& folder) {
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+}  // namespace
+
+bool BackupEngine::removalsPending() {
+    std::lock_guard lock(removedLock_);
+    return !removedFolders_.empty();
+}
+
+// A batch write within a walk: apart from the upload's result writes.
+void BackupEngine::writeBatch(BackupBatch& batch) {
+    {
+        std::lock_guard lock(writeMutex_);
+        scannerWriting_ = true;
+        BackupSyncBatch(backupDb(), batch);
+        scannerWriting_ = false;
+    }
+    std::int64_t pending = 0;
+    BackupCountPending(backupDb(), app_.userName, pending);
+    remainingCount_ = pending;
+    startUpload();
+}
+
+bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
+                              BackupBatch& batch) {
+    if (folder.empty()) return true;
+    const std::string base = WithoutSlash(folder);
+    UniqueFd fd(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return true;
+    const int dirFd = fd.get();
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd.release()));
+    if (!dir) return true;
+
+    while (const dirent* entry = readdir(dir.get())) {
+        if (stop.stop_requested() || removalsPending()) return false;
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        const EntryKind kind = KindOfEntry(dirFd, entry->d_name, st);
+        if (kind == EntryKind::Skip) continue;
+        const std::string path = (base == "/" ? "" : base) + "/" + std::string(name);
+
+        if (kind == EntryKind::Folder) {
+            if (IsSystemFolder(path)) continue;
+            batch[path] =
+                BackupRecord{app_.userName, path, PathMd5(path), 0, 0, "", kSuccessPending};
+            if (!scanFolder(stop, path, batch)) return false;
+            continue;
+        }
+
+        BackupRecord record{
+            app_.userName,          path, PathMd5(path),  CreateTimeOf(dirFd, entry->d_name, st),
+            OleDateOf(st.st_mtime), "",   kSuccessPending};
+        const bool known = BackupExists(backupDb(), app_.userName, record.pathMd5);
+        batch[path] = std::move(record);
+        if (!known && ++remainingCount_ != 0 && uploadRunning_)
+            observer_.post(BackupCommand::UpdateRemaining);
+        if (batch.size() % kBatchFiles == 0) writeBatch(batch);
+        if (!sleepFor(stop, timing_.scanPause)) return false;
+    }
+    return true;
+}
+
+// The end of a pass: what the batch still holds is written (and inserted as it is when
+// the database would not take it the careful way).
+void BackupEngine::finishPass(BackupBatch& batch, BackupCommand announce) {
+    BackupSyncBatch(backupDb(), batch);
+    if (batch.empty()) startUpload();
+    BackupInsertAll(backupDb(), batch, kSuccessPending);
+    batch.clear();
+    startUpload();
+    std::int64_t pending = 0;
+    BackupCountPending(backupDb(), app_.userName, pending);
+    remainingCount_ = pending;
+    if (pending != 0 && uploadRunning_) observer_.post(announce);
+}
+
+void BackupEngine::scanWorker(std::stop_token stop) {
+    if (!sleepFor(stop, timing_.firstScanDelay)) return;
+    {
+        std::lock_guard lock(removedLock_);
+        BackupDeleteUnderFolders(backupDb(), app_.userName, removedFolders_);
+        removedFolders_.clear();
+    }
+    std::set<std::string> added;
+    {
+        std::lock_guard lock(addedLock_);
+        added = addedFolders_;
+    }
+    BackupBatch batch;
+    if (!added.empty()) {
+        for (const std::string& folder : added)
+            if (!scanFolder(stop, folder, batch)) return;
+        finishPass(batch, BackupCommand::UpdateRemaining);
+        std::lock_guard lock(addedLock_);
+        addedFolders_.clear();
+    }
+
+    const BackupFolderList folders = app_.backupFolders;
+    for (const auto& [user, folder] : folders) {
+        if (strcasecmp(user.c_str(), app_.userName.c_str()) != 0 || added.contains(folder))
+            continue;
+        if (!scanFolder(stop, folder, batch)) return;
+    }
+    finishPass(batch, BackupCommand::ScanFinished);
+}
+
+}  // namespace zorvane

@@ -1,0 +1,233 @@
+// The upload worker: every pending row of the account goes to the box, one at a time,
+// and its outcome goes back into the row.
+//
+//   pending rows? ──no──> idle (error report offered when rows failed)
+//        │ yes
+//        v
+//   each row: wait while paused ─> folder: make it on the box, or forget a vanished one
+//                                ─> file: open check ─> thumbnails ─> upload ─> outcome
+//   outcome: 2..9 re-login, same row again │ 504/507 pause, same row again │ 413 wait, store
+//            301 stays pending │ -1 stays pending │ other codes and 0 are stored
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "app/preferences.h"
+#include "backup/backup_engine.h"
+#include "foundation/backup_store.h"
+#include "foundation/super_log.h"
+#include "session/cloud_authenticate.h"
+
+namespace zorvane {
+namespace {
+
+constexpr int kOpenFailureBase = 1000;
+constexpr int kLastBackupEvery = 50;
+
+constexpr const char* kOpenCauseTexts[] = {
+    "genericException:An unspecified error occurred.",
+    "fileNotFound:The file could not be located.",
+    "badPath:All or part of the path is invalid.",
+    "tooManyOpenFiles:The permitted number of open files was exceeded.",
+    "accessDenied:The file could not be accessed.",
+    "invalidFile:There was an attempt to use an invalid file handle.",
+    "removeCurrentDir:The current working directory cannot be removed.",
+    "directoryFull:There are no more directory entries.",
+    "badSeek:There was an error trying to set the file pointer.",
+    "hardIO:There was a hardware error.",
+    "sharingViolation:SHARE.EXE was not loaded, or a shared region was locked.",
+    "lockViolation:There was an attempt to lock a region that was already locked.",
+    "diskFull:The disk is full.",
+    "endOfFile:The end of file was reached.",
+};
+
+// The cause numbers of the file exceptions the open check has always reported.
+int OpenFailureCause(const std::string& path, int error) {
+    switch (error) {
+        case ENOENT: {
+            const std::string parent = path.substr(0, path.find_last_of('/'));
+            return parent.empty() || access(parent.c_str(), F_OK) == 0 ? 2 : 3;
+        }
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return 3;
+        case EMFILE:
+        case ENFILE:
+            return 4;
+        case EACCES:
+        case EPERM:
+            return 5;
+        case EBUSY:
+        case ETXTBSY:
+        case EWOULDBLOCK:
+            return 11;
+        default:
+            return 1;
+    }
+}
+
+bool IsFolderRecord(const BackupRecord& record) {
+    return static_cast<long long>(record.createTime) == 0 &&
+           static_cast<long long>(record.modifyTime) == 0;
+}
+
+std::string NameOf(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+void LogFailure(int code, const std::string& path) {
+    SuperLogWrite(2, "备份文件失败，错误码" + std::to_string(code) + ", 备份文件为" + path);
+}
+
+}  // namespace
+
+void BackupEngine::storeResult(const BackupRecord& record, int value, const std::string& fileMd5) {
+    std::lock_guard lock(writeMutex_);
+    uploaderWriting_ = true;
+    if (!BackupSetResult(backupDb(), record.account, record.pathMd5, value, fileMd5))
+        SuperLogWrite(2, "备份失败，错误码,数据库被锁定");
+    uploaderWriting_ = false;
+}
+
+void BackupEngine::deleteRow(const BackupRecord& record) {
+    std::lock_guard lock(writeMutex_);
+    uploaderWriting_ = true;
+    BackupDeleteByPath(backupDb(), record.account, record.pathMd5);
+    uploaderWriting_ = false;
+}
+
+void BackupEngine::countRecord() {
+    if (++recordsHandled_ % kLastBackupEvery == 0) {
+        app_.lastBackupTime = NowText();
+        SaveSettings(app_, settings_);
+    }
+}
+
+void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& record) {
+    const std::string& path = record.fileFullPath;
+    if (IsFolderRecord(record)) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const int result = uploadFolder(path);
+            if (result != 0) LogFailure(result, path);
+            storeResult(record, result, "");
+        } else {
+            deleteRow(record);
+        }
+        return;
+    }
+
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int cause = OpenFailureCause(path, errno);
+        SuperLogWrite(2, "读取文件失败，错误码" + std::to_string(cause) + ", " +
+                             kOpenCauseTexts[cause - 1] + ", 备份文件为" + path);
+        if (cause == 2 || cause == 3)
+            deleteRow(record);
+        else
+            storeResult(record, kOpenFailureBase + cause, "");
+        return;
+    }
+    close(fd);
+
+    uploadThumbnails(path);
+    // A retry of a large file resumes from what the failed attempt left on the box.
+    BackupRecord attempt = record;
+    for (;;) {
+        std::string fileMd5;
+        const int result = uploadFile(stop, attempt, fileMd5);
+        if (!fileMd5.empty()) attempt.fileMd5 = fileMd5;
+        if (stop.stop_requested()) return;
+        if (result >= 2 && result <= 9) {
+            LogFailure(result, path);
+            CloudSession relay;
+            if (!sleepFor(stop, timing_.reloginWait)) return;
+            CloudAuthenticate(app_, settings_, relay);
+            if (!sleepFor(stop, timing_.reloginWait)) return;
+            continue;
+        }
+        if (result == 504 || result == 507) {
+            LogFailure(result, path);
+            observer_.taskLine(kBoxFull);
+            paused_ = true;
+            observer_.post(BackupCommand::PauseTask);
+            if (!waitWhilePaused(stop, timing_.transferPausePoll)) return;
+            continue;
+        }
+        if (result == 413) {
+            LogFailure(result, path);
+            if (!sleepFor(stop, timing_.tooLargeWait)) return;
+        } else if (result == 301 || result == -1) {
+            LogFailure(result, path);
+            if (result == 301) storeResult(record, kSuccessPending, "");
+            return;
+        } else if (result != 0) {
+            LogFailure(result, path);
+        }
+        storeResult(record, result, fileMd5);
+        return;
+    }
+}
+
+void BackupEngine::uploadWorker(std::stop_token stop) {
+    observer_.errorReportAvailable(false);
+    remainingCount_ = 0;
+    uploaderWriting_ = false;
+    backupRunning_ = false;
+    recordsHandled_ = 0;
+    observer_.taskLine(kNoBackupTask);
+    if (removalsPending()) return;
+
+    for (;;) {
+        BackupBatch pending;
+        BackupSelectPending(backupDb(), app_.userName, pending);
+        if (pending.empty() || stop.stop_requested()) break;
+        uploadActive_ = true;
+        progressPercent_ = 0;
+        backupRunning_ = true;
+        observer_.post(BackupCommand::RefreshProgress);
+
+        for (const auto& [path, record] : pending) {
+            if (!waitWhilePaused(stop, timing_.pausePoll)) return;
+            {
+                std::lock_guard lock(currentFileMutex_);
+                currentFile_ = NameOf(path);
+            }
+            observer_.taskLine(NameOf(path));
+            std::int64_t count = 0;
+            BackupCountPending(backupDb(), app_.userName, count);
+            remainingCount_ = count > 0 ? count - 1 : 0;
+            observer_.post(BackupCommand::UpdateRemaining);
+            observer_.post(BackupCommand::BackupProgress);
+
+            uploadRecord(stop, record);
+            if (stop.stop_requested()) return;
+            countRecord();
+            if (!sleepFor(stop, timing_.uploadPause)) return;
+        }
+        backupRunning_ = false;
+        observer_.post(BackupCommand::BackupIdle);
+        observer_.taskLine("");
+    }
+    observer_.taskLine(kNoBackupTask);
+    std::int64_t failed = 0;
+    BackupCountFailed(backupDb(), app_.userName, failed);
+    if (failed != 0) observer_.errorReportAvailable(true);
+    uploadActive_ = false;
+}
+
+}  // namespace zorvane

@@ -1,0 +1,130 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "app/environment.h"
+#include "backup/backup_engine.h"
+#include "cli/cli_context.h"
+#include "cli/cli_session.h"
+#include "foundation/backup_store.h"
+
+namespace zorvane::cli {
+namespace {
+
+// The page's task line, remaining count and progress: one line updated in place on a
+// terminal, a line per change otherwise.
+class PrintingBackup : public BackupObserver {
+public:
+    PrintingBackup() : terminal_(isatty(STDOUT_FILENO) != 0) {}
+
+    void watch(const BackupEngine& engine) { engine_ = &engine; }
+
+    void post(BackupCommand command) override {
+        if (command == BackupCommand::PauseTask) return;
+        print();
+    }
+    void taskLine(std::string_view text) override {
+        std::lock_guard lock(mutex_);
+        task_ = text;
+    }
+    void errorReportAvailable(bool) override {}
+
+    void finish() {
+        std::lock_guard lock(mutex_);
+        if (terminal_ && printed_) std::printf("\n");
+        std::fflush(stdout);
+    }
+
+private:
+    void print() {
+        if (!engine_) return;
+        std::lock_guard lock(mutex_);
+        char line[1024];
+        std::snprintf(line, sizeof line, "正在备份: %s  剩余 %lld  %d%%", task_.c_str(),
+                      engine_->remainingCount(), engine_->progressPercent());
+        if (line == last_) return;
+        last_ = line;
+        if (terminal_)
+            std::printf("\r\033[K%s", line);
+        else
+            std::printf("%s\n", line);
+        std::fflush(stdout);
+        printed_ = true;
+    }
+
+    const bool terminal_;
+    const BackupEngine* engine_ = nullptr;
+    std::mutex mutex_;
+    std::string task_;
+    std::string last_;
+    bool printed_ = false;
+};
+
+void PrintCounts(const AppState& app) {
+    BackupCounts counts;
+    BackupCountStates(app.backupDb(), app.userName, counts);
+    std::printf("等待备份 %lld  已备份 %lld  失败 %lld  已忽略 %lld\n上次备份时间: %s\n",
+                static_cast<long long>(counts.pending), static_cast<long long>(counts.uploaded),
+                static_cast<long long>(counts.failed), static_cast<long long>(counts.ignored),
+                app.lastBackupTime.c_str());
+}
+
+}  // namespace
+
+int RunBackup(Context& context) {
+    const bool once = TakeFlag(context.args, "--once");
+    if (!context.args.empty()) {
+        std::fputs("usage: zorvane-cli backup [--once]\n", stderr);
+        return kExitUsage;
+    }
+    // Interrupts end the workers at a safe point instead of killing the process.
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+
+    if (!EnsureSession(context)) return kExitFailed;
+    AppState& app = context.app;
+
+    PrintingBackup printer;
+    BackupTiming timing = BackupTiming::FromSettings(context.settings);
+    timing.firstScanDelay = std::chrono::milliseconds(0);
+    BackupEngine engine(app, context.settings, printer, timing);
+    printer.watch(engine);
+    engine.start();
+
+    bool interrupted = false;
+    for (;;) {
+        if (engine.waitUntilIdle(std::chrono::milliseconds(200)) && once) break;
+        const timespec poll{0, 0};
+        if (sigtimedwait(&interrupts, nullptr, &poll) > 0) {
+            interrupted = true;
+            break;
+        }
+    }
+    engine.stopScan();
+    printer.finish();
+    if (interrupted) return kExitOk;
+    PrintCounts(app);
+    BackupCounts counts;
+    BackupCountStates(app.backupDb(), app.userName, counts);
+    return counts.failed == 0 ? kExitOk : kExitFailed;
+}
+
+int RunStatus(Context& context) {
+    if (!context.args.empty()) {
+        std::fputs("usage: zorvane-cli status\n", stderr);
+        return kExitUsage;
+    }
+    if (context.app.userName.empty()) {
+        std::fputs("No stored account: log in first.\n", stderr);
+        return kExitFailed;
+    }
+    PrintCounts(context.app);
+    return kExitOk;
+}
+
+}  // namespace zorvane::cli

@@ -1,0 +1,182 @@
+// The settings pages, the box network page and the update dialog from the command line.
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "app/box_network.h"
+#include "app/settings_actions.h"
+#include "cli/cli_context.h"
+#include "cli/cli_session.h"
+#include "update/update_flow.h"
+
+namespace zorvane::cli {
+namespace {
+
+constexpr char kUpdateUsage[] = "usage: zorvane-cli update check|install\n";
+constexpr char kWifiUsage[] = "usage: zorvane-cli wifi show|on|off|set NAME [--password-stdin]\n";
+constexpr char kNoAccount[] = "No stored account: log in first.\n";
+
+void PrintLine(std::string_view text) {
+    if (!text.empty()) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+class PrintingUpdate : public UpdateObserver {
+public:
+    void show(const UpdateView& view) override {
+        PrintLine(view.line);
+        PrintLine(view.versionLine);
+        PrintLine(view.releaseNotes);
+    }
+};
+
+class PrintingPower : public BoxPowerObserver {
+public:
+    void message(std::string_view text) override { PrintLine(text); }
+    void post(MainWindowCommand) override {}
+};
+
+// Keeps the message box's text; the page itself is printed by `wifi show` only.
+class QuietNetworkPage : public NetworkPageObserver {
+public:
+    void showRecord(const BoxNetworkRecord&) override {}
+    void accessPointSwitch(bool) override {}
+    void buttonsEnabled(bool) override {}
+    void message(std::string_view text) override {
+        std::lock_guard lock(mutex_);
+        message_ = text;
+    }
+    void post(ContainerCommand) override {}
+
+    std::string takeMessage() {
+        std::lock_guard lock(mutex_);
+        return std::move(message_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::string message_;
+};
+
+const char* Tick(bool on) {
+    return on ? "✓" : "✗";
+}
+
+void PrintNetworkPage(const BoxNetworkRecord& record, const std::string& boxHost) {
+    std::printf("局域网地址\n  DHCP %s  静态地址 %s  IP地址 %s\n", Tick(record.addressMode == 0),
+                Tick(record.addressMode != 0), record.ip.c_str());
+    std::printf("互联网地址\n  %s\n", InternetAddressText(boxHost).c_str());
+    // The password stays on the box's page: a terminal's output is easily shared or kept.
+    std::printf(
+        "无线网络\n  开启无线AP功能（就近连接手机、PC，并转发其上网流量） %s\n  名称 %s\n  密码 "
+        "%s\n",
+        Tick(record.accessPointOn), record.accessPointName.c_str(),
+        record.accessPointPassword.empty() ? "" : "********");
+    std::printf("P2P下载\n  Transmission %s  %s\n", Tick(record.transmissionOn),
+                TransmissionAddressText(boxHost).c_str());
+    std::printf("网络文件服务\n  CIFS（允许PC通过局域网访问vu文件系统） %s\n", Tick(record.cifsOn));
+}
+
+}  // namespace
+
+int RunUpdate(Context& context) {
+    const auto& args = context.args;
+    if (args.size() != 1 || (args[0] != "check" && args[0] != "install")) {
+        std::fputs(kUpdateUsage, stderr);
+        return kExitUsage;
+    }
+    PrintingUpdate printer;
+    UpdateController update(context.app, context.settings, printer);
+    update.check();
+    update.wait();
+    if (args[0] == "install" && update.step() == UpdateStep::Offered) {
+        update.install();
+        update.wait();
+    }
+    return update.step() == UpdateStep::Failed ? kExitFailed : kExitOk;
+}
+
+int RunWifi(Context& context) {
+    auto& args = context.args;
+    const bool passwordFromStdin = TakeFlag(args, "--password-stdin");
+    const bool known =
+        (args.size() == 1 && (args[0] == "show" || args[0] == "on" || args[0] == "off")) ||
+        (args.size() == 2 && args[0] == "set");
+    if (!known) {
+        std::fputs(kWifiUsage, stderr);
+        return kExitUsage;
+    }
+    const std::vector<std::string> request = args;
+    context.args.clear();
+    if (!EnsureSession(context)) return kExitFailed;
+
+    QuietNetworkPage page;
+    BoxNetworkController network(context.app, page);
+    network.load();
+    network.wait();
+    const BoxNetworkRecord loaded = network.loaded();
+    if (request[0] == "show") {
+        PrintNetworkPage(loaded, context.app.boxHost);
+        return network.loadResult() == 0 ? kExitOk : kExitFailed;
+    }
+
+    std::string name = loaded.accessPointName;
+    std::string password = loaded.accessPointPassword;
+    if (request[0] == "set") {
+        name = request[1];
+        std::optional<std::string> typed;
+        if (passwordFromStdin) {
+            typed.emplace();
+            std::getline(std::cin, *typed);
+        } else {
+            typed = AskPassword();
+        }
+        if (!typed) {
+            std::fputs("No password: give --password-stdin or run on a terminal.\n", stderr);
+            return kExitFailed;
+        }
+        password = *typed;
+    }
+    network.setAccessPoint(request[0] != "off");
+    network.apply(name, password);
+    network.wait();
+    const std::string message = page.takeMessage();
+    std::fputs(message.c_str(), stdout);
+    return message.empty() ? kExitOk : kExitFailed;
+}
+
+int RunClearCache(Context& context) {
+    if (!context.args.empty()) {
+        std::fputs("usage: zorvane-cli clear-cache\n", stderr);
+        return kExitUsage;
+    }
+    if (ClearLocalCache(context.app) < 0) {
+        std::fputs(kNoAccount, stderr);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int RunClearRecords(Context& context) {
+    if (!context.args.empty()) {
+        std::fputs("usage: zorvane-cli clear-records\n", stderr);
+        return kExitUsage;
+    }
+    if (context.app.userName.empty()) {
+        std::fputs(kNoAccount, stderr);
+        return kExitFailed;
+    }
+    return ClearBackupRecords(context.app) ? kExitOk : kExitFailed;
+}
+
+// `box reboot` and `box poweroff`: the command is the confirmation.
+int RunBoxPower(Context& context) {
+    const BoxPower power = context.args.at(0) == "reboot" ? BoxPower::Reboot : BoxPower::PowerOff;
+    context.args.clear();
+    if (!EnsureSession(context)) return kExitFailed;
+    PrintingPower printer;
+    return SwitchBoxPower(context.app, power, printer) == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace zorvane::cli
