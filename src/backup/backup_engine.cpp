@@ -41,13 +41,24 @@ void BackupEngine::startScan() {
     });
 }
 
+// A worker that found no pending rows may still be on its way out when new rows
+// arrive: it is asked to look once more instead of being left to end.
 void BackupEngine::startUpload() {
     std::lock_guard lock(workersMutex_);
-    if (uploadRunning_) return;
+    if (uploadRunning_) {
+        uploadAgain_ = true;
+        return;
+    }
     if (uploadThread_.joinable()) uploadThread_.join();
     uploadRunning_ = true;
+    uploadAgain_ = false;
     uploadThread_ = std::jthread([this](std::stop_token stop) {
-        uploadWorker(stop);
+        for (;;) {
+            uploadWorker(stop);
+            std::lock_guard again(workersMutex_);
+            if (!uploadAgain_ || stop.stop_requested()) break;
+            uploadAgain_ = false;
+        }
         std::lock_guard wakeLock(wakeMutex_);
         uploadRunning_ = false;
         wake_.notify_all();
@@ -62,6 +73,7 @@ void BackupEngine::stopScan() {
 }
 
 void BackupEngine::applyFolderChoice(std::set<std::string> removed, std::set<std::string> added) {
+    stopScan();
     SaveSettings(app_, settings_);
     {
         std::lock_guard lock(removedLock_);
@@ -71,12 +83,10 @@ void BackupEngine::applyFolderChoice(std::set<std::string> removed, std::set<std
         std::lock_guard lock(addedLock_);
         addedFolders_ = std::move(added);
     }
-    {
-        std::lock_guard lock(workersMutex_);
-        uploadThread_.request_stop();
-        wake_.notify_all();
-        if (uploadThread_.joinable()) uploadThread_.join();
-    }
+    // The scan is stopped, so nothing else starts an upload meanwhile.
+    uploadThread_.request_stop();
+    wake_.notify_all();
+    if (uploadThread_.joinable()) uploadThread_.join();
     remainingCount_ = 0;
     uploaderWriting_ = false;
     scannerWriting_ = false;

@@ -140,6 +140,7 @@ private:
     std::mutex workersMutex_;
     std::atomic<bool> scanRunning_{false};
     std::atomic<bool> uploadRunning_{false};
+    bool uploadAgain_ = false;  // guarded by workersMutex_
     std::jthread scanThread_;
     std::jthread uploadThread_;
 };

@@ -1,0 +1,262 @@
+// The backup engine against the box stack: folders on this PC, their copies under the
+// box's backup share, the rows of backuplist.db, and what the page was told.
+
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "backup/backup_engine.h"
+#include "backup/box_paths.h"
+#include "box_stack.h"
+#include "foundation/backup_store.h"
+#include "foundation/digest.h"
+#include "temp_folder.h"
+
+namespace zorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BoxStack;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class RecordingPage : public BackupObserver {
+public:
+    void post(BackupCommand command) override {
+        std::lock_guard lock(mutex);
+        commands.push_back(command);
+        if (command == BackupCommand::PauseTask) pausedSeen = true;
+    }
+    void taskLine(std::string_view text) override {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(text);
+    }
+    void errorReportAvailable(bool shown) override { errorReport = shown; }
+
+    bool saw(const std::string& line) {
+        std::lock_guard lock(mutex);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    std::mutex mutex;
+    std::vector<BackupCommand> commands;
+    std::vector<std::string> lines;
+    std::atomic<bool> pausedSeen{false};
+    std::atomic<bool> errorReport{false};
+};
+
+// Without CAP_DAC_OVERRIDE even root meets the permission bits of a file, as a user does.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride() { set(false); }
+    ~WithoutFileOverride() { set(true); }
+
+private:
+    static void set(bool on) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        syscall(SYS_capget, &header, data);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+            if (on)
+                data[cap / 32].effective |= 1u << (cap % 32);
+            else
+                data[cap / 32].effective &= ~(1u << (cap % 32));
+        }
+        syscall(SYS_capset, &header, data);
+    }
+};
+
+class Backup : public ::testing::Test {
+protected:
+    Backup() : stack(BoxStack::Get()) {
+        stack.resetState();
+        fs::create_directories(folder / "data");
+        app = stack.signedIn(folder / "data");
+        app.machineId = "pc1-SN0001";
+        fs::create_directories(folder / "tmp");
+        app.tempFolder = folder / "tmp/";
+        settings = stack.settings();
+        timing.firstScanDelay = 0ms;
+        timing.scanPause = 0ms;
+        timing.uploadPause = 0ms;
+        timing.pausePoll = 20ms;
+        timing.transferPausePoll = 20ms;
+        timing.tooLargeWait = 0ms;
+        timing.reloginWait = 0ms;
+    }
+    ~Backup() override { stack.resetState(); }
+
+    std::string userFolder(const std::string& name) {
+        const std::string path = folder / ("home/" + name);
+        fs::create_directories(path);
+        app.backupFolders.emplace(app.userName, path + "/");
+        return path;
+    }
+
+    std::string onBox(const std::string& localPath) {
+        return stack.storage(0) + "/vu备份/" + app.machineId + localPath;
+    }
+
+    void runUntilIdle() {
+        BackupEngine engine(app, settings, page, timing);
+        engine.start();
+        ASSERT_TRUE(engine.waitUntilIdle(120s));
+    }
+
+    std::map<std::string, int> states() {
+        BackupBatch rows;
+        BackupSelectPending(app.backupDb(), app.userName, rows);
+        BackupSelectFailed(app.backupDb(), app.userName, rows);
+        std::map<std::string, int> result;
+        for (const auto& [path, record] : rows) result[path] = record.success;
+        return result;
+    }
+
+    BoxStack& stack;
+    testing::TempFolder folder;
+    AppState app;
+    Settings settings;
+    BackupTiming timing;
+    RecordingPage page;
+};
+
+TEST_F(Backup, TreeArrivesAtTheRightPathsWithItsBytes) {
+    const std::string docs = userFolder("Docs");
+    const std::vector<std::string> sent = {"a.txt", "sub/deeper/b.txt", "a b#1%.txt", "中文/宝.txt",
+                                           "😀.txt", "bad\xff.txt",      ".hidden"};
+    for (const std::string& name : sent) WriteFile(docs + "/" + name, "bytes of " + name);
+    WriteFile(docs + "/~$owner.docx", "office");
+    WriteFile(docs + "/.~lock.report.odt#", "lock");
+    fs::create_directories(docs + "/empty");
+    fs::create_symlink("/etc", docs + "/link-to-folder");
+
+    runUntilIdle();
+    for (const std::string& name : sent)
+        EXPECT_EQ(ReadFile(onBox(docs + "/" + name)), "bytes of " + name) << name;
+    EXPECT_TRUE(fs::is_directory(onBox(docs + "/empty")));
+    for (const char* skipped : {"/~$owner.docx", "/.~lock.report.odt#", "/link-to-folder"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(onBox(docs + skipped)))) << skipped;
+    for (const auto& [path, state] : states()) ADD_FAILURE() << path << " " << state;
+
+    // Nothing changed: nothing is sent again (a PUT would rewrite the box's copy). A
+    // touched file is.
+    auto boxTimes = [&] {
+        std::map<std::string, fs::file_time_type> times;
+        for (const std::string& name : sent)
+            times[name] = fs::last_write_time(onBox(docs + "/" + name));
+        return times;
+    };
+    const auto before = boxTimes();
+    runUntilIdle();
+    EXPECT_EQ(boxTimes(), before);
+    WriteFile(docs + "/a.txt", "changed");
+    fs::last_write_time(docs + "/a.txt", fs::last_write_time(docs + "/a.txt") + 5s);
+    runUntilIdle();
+    EXPECT_EQ(ReadFile(onBox(docs + "/a.txt")), "changed");
+    auto after = boxTimes();
+    after.erase("a.txt");
+    auto unchanged = before;
+    unchanged.erase("a.txt");
+    EXPECT_EQ(after, unchanged);
+}
+
+TEST_F(Backup, RowOfAVanishedFileGoes) {
+    userFolder("Docs");
+    const std::string gone = folder / "home/Docs/gone.txt";
+    BackupBatch batch;
+    batch[gone] =
+        BackupRecord{app.userName, gone, PathMd5(gone), 46000, 46000, "", kSuccessPending};
+    BackupInsertAll(app.backupDb(), batch, kSuccessPending);
+    runUntilIdle();
+    EXPECT_FALSE(BackupExists(app.backupDb(), app.userName, PathMd5(gone)));
+}
+
+TEST_F(Backup, BoxAnswersAreStoredWithTheRow) {
+    const std::string docs = userFolder("Docs");
+    WriteFile(docs + "/f.txt", "more than the one byte a 413 lets through");
+    for (const int status : {403, 500, 413}) {
+        fs::last_write_time(docs + "/f.txt", fs::last_write_time(docs + "/f.txt") + 5s);
+        stack.davFault(std::to_string(status));
+        runUntilIdle();
+        EXPECT_EQ(states()[docs + "/f.txt"], status);
+        EXPECT_TRUE(page.errorReport);
+    }
+}
+
+TEST_F(Backup, UnreadableFileIsReportedWithItsCause) {
+    const std::string docs = userFolder("Docs");
+    WriteFile(docs + "/secret.txt", "x");
+    fs::permissions(docs + "/secret.txt", fs::perms::none);
+    WithoutFileOverride asUser;
+    runUntilIdle();
+    EXPECT_EQ(states()[docs + "/secret.txt"], 1005);  // accessDenied
+}
+
+TEST_F(Backup, FullBoxPausesUntilContinued) {
+    const std::string docs = userFolder("Docs");
+    WriteFile(docs + "/f.txt", "x");
+    stack.davFault("507");
+    BackupEngine engine(app, settings, page, timing);
+    engine.start();
+    for (int i = 0; i < 500 && !page.pausedSeen; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(page.pausedSeen);
+    EXPECT_TRUE(engine.paused());
+    EXPECT_TRUE(page.saw(kBoxFull));
+    stack.davFault("");
+    engine.resume();
+    ASSERT_TRUE(engine.waitUntilIdle(60s));
+    EXPECT_EQ(ReadFile(onBox(docs + "/f.txt")), "x");
+}
+
+// A refused login to WebDAV is a session problem: the engine logs in again through
+// the cloud and sends the same file once the box takes it.
+TEST_F(Backup, RefusedCredentialsLeadToANewLogin) {
+    const std::string docs = userFolder("Docs");
+    WriteFile(docs + "/f.txt", "x");
+    stack.davFault("401");
+    stack.resetLog();
+    BackupEngine engine(app, settings, page, timing);
+    engine.start();
+    auto loggedIn = [&] {
+        for (const auto& request : stack.log())
+            if (request.command == "cas.json") return true;
+        return false;
+    };
+    for (int i = 0; i < 500 && !loggedIn(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(loggedIn());
+    stack.davFault("");
+    ASSERT_TRUE(engine.waitUntilIdle(60s));
+    EXPECT_EQ(ReadFile(onBox(docs + "/f.txt")), "x");
+    EXPECT_FALSE(app.sessionToken.empty());
+}
+
+TEST_F(Backup, PictureGetsItsThumbnails) {
+    const std::string docs = userFolder("Docs");
+    ASSERT_EQ(std::system(("convert -size 1600x1200 xc:red '" + docs + "/p.jpg'").c_str()), 0);
+    runUntilIdle();
+    const BoxPaths paths = BoxPathsOf(app.machineId, docs + "/p.jpg", false);
+    const std::string thumbnails = stack.var("ZV_STACK") + "/box/" + stack.boxSerial(0) +
+                                   "/thumbnail/" + std::to_string(paths.hash);
+    EXPECT_TRUE(fs::exists(thumbnails + "/big.jpg"));
+    EXPECT_TRUE(fs::exists(thumbnails + "/small.jpg"));
+}
+
+}  // namespace
+}  // namespace zorvane
