@@ -153,7 +153,8 @@ int FolderMake(BoxDavSession& session, const std::string& folderPath) {
         last = DavResultOf(session.get(), code);
         start = slash + 1;
     }
-    return last;
+    // An existing folder answers 405 and a missing parent 409; only a refusal counts.
+    return last == 403 ? 403 : 0;
 }
 
 int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
@@ -161,7 +162,7 @@ int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer)
         (!job.folderOnly && (job.remoteFilePath.empty() || job.localPath.empty())))
         return -1;
     const int folder = FolderMake(session, job.remoteFolderPath);
-    if (job.folderOnly) return folder == 403 ? 403 : 0;
+    if (job.folderOnly) return folder;
     return Put(session, job, observer);
 }
 

@@ -258,5 +258,105 @@ TEST_F(Backup, PictureGetsItsThumbnails) {
     EXPECT_TRUE(fs::exists(thumbnails + "/small.jpg"));
 }
 
+// Large files: sparse, with a mark at the start of every piece so that pieces sent in
+// the wrong place would show in the joined copy.
+std::string LargeFile(const std::string& path, long long size, const std::string& mark) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (long long offset = 0; offset < size; offset += kPieceSize) {
+            out.seekp(offset);
+            out << mark << offset;
+        }
+    }
+    fs::resize_file(path, static_cast<std::uintmax_t>(size));
+    std::string hex;
+    FileMd5(path, hex);
+    return hex;
+}
+
+class LargeBackup : public Backup {
+protected:
+    // The resume pieces Apache took since `fromLine` of its log, in order.
+    std::vector<int> piecesSent(std::size_t fromLine) {
+        std::ifstream log(stack.var("ZV_DAV_LOG"));
+        std::vector<int> pieces;
+        std::size_t line = 0;
+        for (std::string text; std::getline(log, text); ++line) {
+            const auto at = text.find("\"PUT /resume/");
+            if (line < fromLine || at == std::string::npos) continue;
+            const auto slash = text.find('/', at + 14);
+            pieces.push_back(std::atoi(text.c_str() + slash + 1));
+        }
+        return pieces;
+    }
+    std::size_t logLines() {
+        std::ifstream log(stack.var("ZV_DAV_LOG"));
+        std::size_t lines = 0;
+        for (std::string text; std::getline(log, text);) ++lines;
+        return lines;
+    }
+    BackupRecord row(const std::string& path) {
+        BackupBatch rows;
+        BackupSelectFailed(app.backupDb(), app.userName, rows);
+        BackupSelectPending(app.backupDb(), app.userName, rows);
+        return rows[path];
+    }
+};
+
+// The pieces are exactly those that hold the file's bytes: no empty or stale 17th.
+TEST_F(LargeBackup, ExactMultipleOfThePieceSizeSendsSixteenPieces) {
+    const std::string docs = userFolder("Big");
+    const std::string md5 = LargeFile(docs + "/disk.img", 16 * kPieceSize, "piece at ");
+    const std::size_t from = logLines();
+    runUntilIdle();
+    std::string onBoxMd5;
+    FileMd5(onBox(docs + "/disk.img"), onBoxMd5);
+    EXPECT_EQ(onBoxMd5, md5);
+    const std::vector<int> pieces = piecesSent(from);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.front(), 1);
+    EXPECT_LE(pieces.back(), 16);
+}
+
+// Cut off after some pieces, the same content resumes from the piece the box names;
+// changed content starts afresh.
+TEST_F(LargeBackup, CutOffUploadResumesAndChangedContentStartsAfresh) {
+    const std::string docs = userFolder("Big");
+    const std::string file = docs + "/video.mkv";
+    const std::string md5 = LargeFile(file, 900000000, "first ");
+    {
+        BackupEngine engine(app, settings, page, timing);
+        engine.start();
+        for (int i = 0; i < 6000 && engine.piecesDone() < 5; ++i) std::this_thread::sleep_for(10ms);
+        stack.davFault("500");
+        ASSERT_TRUE(engine.waitUntilIdle(120s));
+        EXPECT_EQ(engine.pieceCount(), 18);
+    }
+    EXPECT_EQ(row(file).success, 500);
+    EXPECT_EQ(row(file).fileMd5, md5);  // kept so that the next attempt can resume
+    stack.davFault("");
+
+    BackupSetSuccess(app.backupDb(), app.userName, PathMd5(file), kSuccessPending);
+    std::size_t from = logLines();
+    runUntilIdle();
+    std::vector<int> pieces = piecesSent(from);
+    ASSERT_FALSE(pieces.empty()) << row(file).success;
+    EXPECT_GT(pieces.front(), 1);
+    std::string onBoxMd5;
+    FileMd5(onBox(file), onBoxMd5);
+    EXPECT_EQ(onBoxMd5, md5);
+
+    // New content: the earlier pieces are worthless and every piece goes again.
+    const std::string changed = LargeFile(file, 900000000, "second ");
+    fs::last_write_time(file, fs::last_write_time(file) + 5s);
+    from = logLines();
+    runUntilIdle();
+    pieces = piecesSent(from);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.front(), 1);
+    FileMd5(onBox(file), onBoxMd5);
+    EXPECT_EQ(onBoxMd5, changed);
+}
+
 }  // namespace
 }  // namespace zorvane
