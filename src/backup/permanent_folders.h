@@ -45,8 +45,8 @@ public:
     virtual void failed(std::string_view message) = 0;  // the page's message box
 };
 
-// 0, or the failed request's code (-1, the box's RESULT or libcurl's code), which the
-// observer was shown. A stop request ends the update between two requests, silently.
+// 0, or the failed request's code (-1, or libcurl's code when the box was not reached),
+// which the observer was shown. A stop request ends the update between two requests, silently.
 int UpdatePermanentFolders(const CommandTarget& box, const PermanentFolderSet& before,
                            const PermanentFolderSet& after, PermanentFoldersObserver& observer,
                            std::stop_token stop = {});

@@ -78,6 +78,7 @@ void RestoreOrderController::wait() {
 
 void RestoreOrderController::run(std::stop_token stop, std::string password) {
     observer_.confirmEnabled(false);
+    if (stop.stop_requested()) return;
     const RestoreOrderResult result = SubmitRestoreWorkOrder(url_, userName_, password);
     std::lock_guard lock(closing_);
     if (stop.stop_requested()) return;

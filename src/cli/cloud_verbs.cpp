@@ -157,8 +157,7 @@ int PermanentList(Context& context) {
     }
     PermanentFolderSet permanent;
     if (FetchPermanentFolders(access, permanent) != 0)
-        std::fputs("folderlist.dat could not be read: no folder is shown as permanent.\n",
-                   stderr);
+        std::fputs("folderlist.dat could not be read: no folder is shown as permanent.\n", stderr);
     for (const std::string& name : names)
         std::printf("[%s] %s/\n", permanent.contains(name + "/") ? "x" : " ", name.c_str());
     for (const std::string& folder : permanent)

@@ -59,14 +59,19 @@ nlohmann::json Wifi(BoxCall& call) {
     return Result("0");
 }
 
+// A member whose state value is null is left out, as a box that lacks it would answer.
 nlohmann::json GetConfig(BoxCall& call) {
     const auto& wifi = ObjectAt(call.box, "wifi");
     auto answer = Result("0");
-    answer["WIFISTATUS"] = TextAt(wifi, "status", "0");
-    answer["SSID"] = TextAt(wifi, "ssid");
-    answer["PASSWORD"] = TextAt(wifi, "password");
-    answer["IP"] = TextAt(wifi, "ip", TextAt(call.box, "address"));
-    answer["UPGRADESTATUS"] = TextAt(wifi, "upgradeStatus", "0");
+    const auto put = [&](const char* member, const char* name, const std::string& fallback) {
+        const auto value = wifi.find(name);
+        if (value == wifi.end() || !value->is_null()) answer[member] = TextAt(wifi, name, fallback);
+    };
+    put("WIFISTATUS", "status", "0");
+    put("SSID", "ssid", "");
+    put("PASSWORD", "password", "");
+    put("IP", "ip", TextAt(call.box, "address"));
+    put("UPGRADESTATUS", "upgradeStatus", "0");
     return answer;
 }
 

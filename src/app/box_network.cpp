@@ -1,0 +1,156 @@
+#include "app/box_network.h"
+
+#include "protocol/box_commands.h"
+
+namespace zorvane {
+
+std::string InternetAddressText(const std::string& boxHost) {
+    return "IP地址：" + boxHost;
+}
+
+std::string TransmissionAddressText(const std::string& boxHost) {
+    return "IP: " + boxHost + "    Port: 9091";
+}
+
+WirelessPlan PlanWireless(const BoxNetworkRecord& loaded, const BoxNetworkRecord& edited) {
+    const bool changed = edited.accessPointName != loaded.accessPointName ||
+                         edited.accessPointPassword != loaded.accessPointPassword;
+    if (!edited.accessPointOn)
+        return {false, loaded.accessPointOn ? std::optional(false) : std::nullopt};
+    if (loaded.accessPointOn) return {changed, std::nullopt};
+    return {changed, true};
+}
+
+BoxNetworkController::BoxNetworkController(const AppState& app, NetworkPageObserver& observer)
+    : app_(app), observer_(observer) {}
+
+BoxNetworkController::~BoxNetworkController() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    loads_.clear();
+    applies_.clear();
+}
+
+void BoxNetworkController::start(std::list<Worker>& workers, std::function<void()> work) {
+    workers.remove_if([](const Worker& worker) { return worker.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers.push_back({std::jthread([work = std::move(work), done] {
+                           work();
+                           *done = true;
+                       }),
+                       done});
+}
+
+void BoxNetworkController::load() {
+    unsigned generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        generation = ++loadGeneration_;
+        loaded_ = BoxNetworkRecord{};
+        edited_ = BoxNetworkRecord{};
+    }
+    const CommandTarget box{app_.commandUrl, app_.sessionToken};
+    start(loads_, [this, box, generation] { runLoad(box, generation); });
+}
+
+void BoxNetworkController::runLoad(const CommandTarget& box, unsigned generation) {
+    BoxConfig config;
+    BoxNetworkRecord record;
+    const int result = GetConfig(box, config);
+    if (result == 0) {
+        record.ip = config.ip;
+        record.accessPointOn = config.wifiOn;
+        record.accessPointName = config.ssid;
+        record.accessPointPassword = config.password;
+        record.upgradeOn = config.upgradeOn;
+    }
+    std::lock_guard lock(mutex_);
+    if (closing_ || generation != loadGeneration_) return;
+    loadResult_ = result;
+    loaded_ = record;
+    edited_ = loaded_;
+    // The box page shows automatic upgrade on after every load, whatever the box said.
+    loaded_.upgradeOn = true;
+    observer_.post(ContainerCommand::ShowUpgradeOn);
+    observer_.showRecord(loaded_);
+}
+
+void BoxNetworkController::setAccessPoint(bool on) {
+    std::lock_guard lock(mutex_);
+    edited_.accessPointOn = on;
+    observer_.accessPointSwitch(on);
+}
+
+void BoxNetworkController::cancel() {
+    std::lock_guard lock(mutex_);
+    edited_ = loaded_;
+    observer_.showRecord(loaded_);
+}
+
+void BoxNetworkController::apply(const std::string& name, const std::string& password) {
+    if (applying_.exchange(true)) return;
+    BoxNetworkRecord loaded, edited;
+    {
+        std::lock_guard lock(mutex_);
+        if (edited_.accessPointOn) {
+            edited_.accessPointName = name;
+            edited_.accessPointPassword = password;
+        }
+        loaded = loaded_;
+        edited = edited_;
+        observer_.buttonsEnabled(false);
+    }
+    const CommandTarget box{app_.commandUrl, app_.sessionToken};
+    start(applies_, [this, box, loaded, edited] { runApply(box, loaded, edited); });
+}
+
+void BoxNetworkController::runApply(const CommandTarget& box, const BoxNetworkRecord& loaded,
+                                    const BoxNetworkRecord& edited) {
+    const WirelessPlan plan = PlanWireless(loaded, edited);
+    bool succeeded = true;
+    if (plan.sendWireless)
+        succeeded = SetWireless(box, edited.accessPointName, edited.accessPointPassword) == 0;
+    if (succeeded && plan.sendWifi) succeeded = SetWifi(box, *plan.sendWifi) == 0;
+
+    std::lock_guard lock(mutex_);
+    applying_ = false;
+    if (closing_) return;
+    if (succeeded) {
+        loaded_.accessPointOn = edited.accessPointOn;
+        loaded_.accessPointName = edited.accessPointName;
+        loaded_.accessPointPassword = edited.accessPointPassword;
+    }
+    loaded_.addressMode = edited.addressMode;
+    loaded_.ip = edited.ip;
+    loaded_.netmask = edited.netmask;
+    loaded_.gateway = edited.gateway;
+    if (!succeeded) observer_.message(kWifiApplyFailedLine);
+    observer_.buttonsEnabled(true);
+}
+
+void BoxNetworkController::wait() {
+    for (std::list<Worker>* workers : {&loads_, &applies_}) {
+        for (Worker& worker : *workers)
+            if (worker.thread.joinable()) worker.thread.join();
+        workers->clear();
+    }
+}
+
+BoxNetworkRecord BoxNetworkController::loaded() const {
+    std::lock_guard lock(mutex_);
+    return loaded_;
+}
+
+BoxNetworkRecord BoxNetworkController::edited() const {
+    std::lock_guard lock(mutex_);
+    return edited_;
+}
+
+int BoxNetworkController::loadResult() const {
+    std::lock_guard lock(mutex_);
+    return loadResult_;
+}
+
+}  // namespace zorvane
