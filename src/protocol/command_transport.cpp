@@ -6,13 +6,10 @@
 #include <optional>
 
 #include "foundation/super_log.h"
+#include "protocol/curl_handle.h"
 
 namespace zorvane {
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* answer) {
     static_cast<std::string*>(answer)->append(data, size * count);
@@ -47,7 +44,7 @@ PostOutcome Post(const std::string& url, const JsonRequest& request, const std::
 
 int HttpPostForm(const std::string& body, const std::string& url, std::string& answer,
                  long timeoutSeconds) {
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    Curl curl(curl_easy_init());
     if (!curl) return -1;
     answer.clear();
     CURL* c = curl.get();

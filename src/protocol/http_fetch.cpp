@@ -12,18 +12,11 @@
 #include "foundation/digest.h"
 #include "foundation/text.h"
 #include "foundation/unique_fd.h"
+#include "protocol/curl_handle.h"
 
 namespace zorvane {
-namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using Curl = std::unique_ptr<CURL, CurlDeleter>;
-
-constexpr long kFetchConnectTimeoutSeconds = 10;
-
-Curl NewHandle(const std::string& url) {
+Curl NewFetchHandle(const std::string& url) {
     Curl curl(curl_easy_init());
     if (!curl) return curl;
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
@@ -32,6 +25,8 @@ Curl NewHandle(const std::string& url) {
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     return curl;
 }
+
+namespace {
 
 std::size_t WriteToFd(char* data, std::size_t size, std::size_t count, void* fd) {
     const std::size_t total = size * count;
@@ -69,7 +64,7 @@ bool WaitSocket(CURL* curl, bool forWriting) {
 // environment's proxy when there is one).
 int ProbeUrl(const std::string& url) {
     if (url.empty()) return 0;
-    Curl curl = NewHandle(url);
+    Curl curl = NewFetchHandle(url);
     if (!curl) return 0;
     curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPPROXYTUNNEL, 1L);
@@ -134,7 +129,7 @@ int FetchToFile(const std::string& localPath, const std::string& url) {
     std::string temporary = localPath + ".part-XXXXXX";
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) return 0;
-    Curl curl = NewHandle(url);
+    Curl curl = NewFetchHandle(url);
     int target = fd.get();
     bool complete = false;
     if (curl) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Owning handles for the GLib objects of the UPnP context.
+// Owning handles for GLib objects.
 
 #include <glib-object.h>
 
@@ -32,5 +32,11 @@ struct GMainLoopUnref {
 };
 
 using MainLoopHandle = std::unique_ptr<GMainLoop, GMainLoopUnref>;
+
+struct GErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+using GErrorHandle = std::unique_ptr<GError, GErrorFree>;
 
 }  // namespace zorvane

@@ -8,17 +8,12 @@
 #include <memory>
 
 #include "foundation/unique_fd.h"
+#include "protocol/curl_handle.h"
 #include "protocol/http_fetch.h"
 
 namespace zorvane {
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using Curl = std::unique_ptr<CURL, CurlDeleter>;
-
-constexpr long kConnectTimeoutSeconds = 10;
 // The small fetches must not hold the start-up forever on a cloud that never answers.
 constexpr long kTextTimeoutSeconds = 60;
 // A download slower than one byte a second for a minute has stalled.
@@ -31,15 +26,11 @@ int AbortOnStop(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // Addresses come from the cloud's descriptor: only plain and TLS HTTP are followed, so
 // no such address can read a local file or reach another protocol.
 Curl NewHandle(const std::string& url, std::stop_token& stop) {
-    Curl curl(curl_easy_init());
+    Curl curl = NewFetchHandle(url);
     if (!curl) return curl;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, AbortOnStop);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &stop);

@@ -13,15 +13,6 @@ namespace {
 
 constexpr int kSkipped = 77;
 
-std::string RunCommand(const std::string& command) {
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
@@ -81,6 +72,15 @@ std::map<std::string, std::string> StackVariables(const std::string& stackScript
 }
 
 }  // namespace
+
+std::string RunCommand(const std::string& command) {
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
+    std::string out;
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+    return out;
+}
 
 // The one stack of this test program, attached by its main before any test runs.
 static std::unique_ptr<BoxStack> attached;

@@ -23,6 +23,9 @@ struct LoggedRequest {
     std::string body;  // exact bytes
 };
 
+// The standard output of a shell command.
+std::string RunCommand(const std::string& command);
+
 class BoxStack {
 public:
     // Reads the stack's variables from `stackScript env`; exits 77 when no stack is up.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "box_stack.h"
 #include "session/account_tag.h"
 #include "session/box_directory.h"
 #include "session/box_discovery.h"
@@ -24,64 +25,20 @@
 namespace zorvane {
 namespace {
 
-std::map<std::string, std::string> stackEnv;  // the stack's ZV_... variables
-
 struct AnnouncedBox {
     std::string serial, address, uuid;
 };
 
-std::string RunCommand(const std::string& command) {
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe) return {};
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    return out;
-}
-
-bool LoadStackEnv(const std::string& stackScript) {
-    std::istringstream lines(RunCommand(stackScript + " env 2>/dev/null"));
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        std::string value = line.substr(equals + 1);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
-            value = value.substr(1, value.size() - 2);
-        stackEnv[line.substr(0, equals)] = value;
-    }
-    return stackEnv.contains("ZV_STATE");
+testing::BoxStack& Stack() {
+    return testing::BoxStack::Get();
 }
 
 std::vector<AnnouncedBox> AnnouncedBoxes() {
-    std::istringstream lines(
-        RunCommand(stackEnv["ZV_BIN"] + "/box-announcer --boxes " + stackEnv["ZV_STATE"]));
+    std::istringstream lines(testing::RunCommand(Stack().var("ZV_BIN") + "/box-announcer --boxes " +
+                                                 Stack().var("ZV_STATE")));
     std::vector<AnnouncedBox> boxes;
     for (AnnouncedBox box; lines >> box.serial >> box.address >> box.uuid;) boxes.push_back(box);
     return boxes;
-}
-
-size_t Collect(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
-// GET when `body` is null, else PUT of `body`; the answer's body, empty on failure.
-std::string EmulatorState(const std::string* body = nullptr) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    const std::string url = "http://127.0.0.1:" + stackEnv["ZV_CLOUD_PORT"] + "/emulator/state";
-    std::string answer;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer);
-    if (body) {
-        curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, "PUT");
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->c_str());
-    }
-    long status = 0;
-    if (curl_easy_perform(curl.get()) != CURLE_OK) return {};
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    return status / 100 == 2 ? (body ? "ok" : answer) : std::string();
 }
 
 class CountingObserver : public DiscoveryObserver {
@@ -118,9 +75,13 @@ const BoxEntry* Listed(const std::vector<BoxEntry>& listing, const std::string& 
 class Discovery : public ::testing::Test {
 protected:
     void SetUp() override {
+        // libsoup would fetch the descriptions through an http_proxy even from local
+        // addresses; with one that leads nowhere, every test sees that discovery does not.
+        setenv("http_proxy", "http://10.255.255.1:3128", 1);
+        unsetenv("no_proxy");
         boxes = AnnouncedBoxes();
         ASSERT_EQ(boxes.size(), 3u);
-        userTag = AccountTag(stackEnv["ZV_USER"]);
+        userTag = AccountTag(Stack().var("ZV_USER"));
     }
 
     const AnnouncedBox* boxOf(const std::string& tag) const {
@@ -158,12 +119,12 @@ TEST_F(Discovery, FindsTheAccountsBoxAnotherAccountsBoxAnUnboundBoxAndAMediaServ
         EXPECT_EQ(entry->serial, box.serial);
         EXPECT_EQ(entry->friendlyName, "泽瓦vu");
         EXPECT_EQ(entry->address, box.address);
-        EXPECT_EQ(entry->port, std::stoi(stackEnv["ZV_BOX_PORT"]));
+        EXPECT_EQ(entry->port, std::stoi(Stack().var("ZV_BOX_PORT")));
     }
-    const BoxEntry* shelf = Listed(listing, stackEnv["ZV_MEDIA_SERVER_UUID"]);
+    const BoxEntry* shelf = Listed(listing, Stack().var("ZV_MEDIA_SERVER_UUID"));
     ASSERT_NE(shelf, nullptr);
-    EXPECT_EQ(shelf->serial, stackEnv["ZV_MEDIA_SERVER_SERIAL"]);
-    EXPECT_EQ(shelf->address, stackEnv["ZV_LOCAL_ADDRESS"]);
+    EXPECT_EQ(shelf->serial, Stack().var("ZV_MEDIA_SERVER_SERIAL"));
+    EXPECT_EQ(shelf->address, Stack().var("ZV_LOCAL_ADDRESS"));
 
     FoundBoxes found;
     AddToFoundBoxes(listing, found);
@@ -241,15 +202,12 @@ TEST_F(Discovery, ABoxReannouncedAfterBindingKeepsItsFirstEntry) {
     FoundBoxes found;
     AddToFoundBoxes(listing, found);
 
-    const std::string original = EmulatorState();
-    ASSERT_FALSE(original.empty());
-    std::string bound = original;
-    const std::string unboundTag = "\"boundTag\": \"0000-0000\"";
-    const auto at = bound.find(unboundTag);
-    ASSERT_NE(at, std::string::npos);
-    bound.replace(at, unboundTag.size(), "\"boundTag\": \"abcd-0123\"");
+    const nlohmann::json original = Stack().state();
+    nlohmann::json bound = original;
+    for (auto& box : bound["boxes"])
+        if (box["boundTag"] == "0000-0000") box["boundTag"] = "abcd-0123";
     const int before = observer.count();
-    ASSERT_EQ(EmulatorState(&bound), "ok");
+    Stack().setState(bound);
 
     listing = listUntil(discovery,
                         [&](const auto& l) { return Listed(l, newUuid) && !Listed(l, oldUuid); });
@@ -260,23 +218,10 @@ TEST_F(Discovery, ABoxReannouncedAfterBindingKeepsItsFirstEntry) {
     AddToFoundBoxes(listing, found);
     EXPECT_EQ(found.at(unbound->serial).path, "upnp://" + oldUuid + "/");
 
-    ASSERT_EQ(EmulatorState(&original), "ok");
+    Stack().setState(original);
     listing = listUntil(discovery, [&](const auto& l) { return Listed(l, oldUuid) != nullptr; });
     EXPECT_NE(Listed(listing, oldUuid), nullptr);
 }
 
 }  // namespace
 }  // namespace zorvane
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 2 || !zorvane::LoadStackEnv(argv[1])) {
-        std::puts("no box stack is up (run under scripts/netns-run with the box_stack fixture)");
-        return 77;
-    }
-    // libsoup would fetch the descriptions through an http_proxy even from local addresses;
-    // with one that leads nowhere, every test sees that discovery does not.
-    setenv("http_proxy", "http://10.255.255.1:3128", 1);
-    unsetenv("no_proxy");
-    return RUN_ALL_TESTS();
-}

@@ -4,17 +4,17 @@
 
 #include <iostream>
 
-#include "glib_handles.h"
+#include "session/glib_handles.h"
 
 namespace zorvane {
 namespace {
 
 void PrintDevice(GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer) {
     auto* info = GUPNP_DEVICE_INFO(proxy);
-    GOwnedText name(gupnp_device_info_get_friendly_name(info));
-    GOwnedText serial(gupnp_device_info_get_serial_number(info));
+    GText name(gupnp_device_info_get_friendly_name(info));
+    GText serial(gupnp_device_info_get_serial_number(info));
     const GUri* base = gupnp_device_info_get_url_base(info);
-    GOwnedText baseText(base ? g_uri_to_string(const_cast<GUri*>(base)) : nullptr);
+    GText baseText(base ? g_uri_to_string(const_cast<GUri*>(base)) : nullptr);
     std::cout << gupnp_device_info_get_udn(info) << "\t" << (name ? name.get() : "") << "\t"
               << (serial ? serial.get() : "") << "\t" << (baseText ? baseText.get() : "")
               << std::endl;

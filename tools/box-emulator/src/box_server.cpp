@@ -5,20 +5,12 @@
 
 #include "accounts.h"
 #include "faults.h"
+#include "http_util.h"
 #include "media.h"
 #include "wire_text.h"
 
 namespace zorvane::emulator {
 namespace {
-
-std::string ReadBody(const httplib::ContentReader& reader) {
-    std::string body;
-    reader([&](const char* data, std::size_t size) {
-        body.append(data, size);
-        return true;
-    });
-    return body;
-}
 
 void SendJson(httplib::Response& response, const nlohmann::json& answer,
               const std::string& trailer) {

@@ -12,6 +12,7 @@
 #include "faults.h"
 #include "foundation/digest.h"
 #include "foundation/text.h"
+#include "http_util.h"
 #include "wire_text.h"
 
 namespace zorvane::emulator {
@@ -25,15 +26,6 @@ constexpr const char* kWrongPassword = "10005";
 constexpr const char* kUnknownUser = "10006";
 
 constexpr std::string_view kDownloadPath = "/zavurevira/download/";
-
-std::string ReadBody(const httplib::ContentReader& reader) {
-    std::string body;
-    reader([&](const char* data, std::size_t size) {
-        body.append(data, size);
-        return true;
-    });
-    return body;
-}
 
 // The client reads the refusal text in its legacy code page.
 nlohmann::json Refusal(std::string_view text) {
@@ -188,16 +180,8 @@ void CloudServer::download(const httplib::Request& request, httplib::Response& r
     });
     std::fprintf(stderr, "cloud %s%s\n", request.path.c_str(), fault ? " [fault]" : "");
     if (fault && !PlayFault(*fault, request, response, stopping_)) return;
-    std::ifstream in;
-    if (IsPlainName(name)) in.open(stackRoot_ + "/update/" + name, std::ios::binary);
-    if (!in) {
-        response.status = 404;
-        return;
-    }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    response.status = 200;
-    response.set_content(bytes.str(), "application/octet-stream");
+    SendFile(response, IsPlainName(name) ? stackRoot_ + "/update/" + name : "",
+             "application/octet-stream");
 }
 
 }  // namespace zorvane::emulator

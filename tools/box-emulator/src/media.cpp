@@ -1,9 +1,7 @@
 #include "media.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "box_paths.h"
+#include "http_util.h"
 #include "wire_text.h"
 
 namespace zorvane::emulator {
@@ -38,16 +36,7 @@ void ServeMediaItem(const std::string& stackRoot, const std::string& item,
         return;
     }
     const auto file = TextAt(entry, "file");
-    std::ifstream in;
-    if (IsPlainRelativePath(file)) in.open(stackRoot + "/" + file, std::ios::binary);
-    if (!in) {
-        response.status = 404;
-        return;
-    }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    response.status = 200;
-    response.set_content(bytes.str(), ContentType(item));
+    SendFile(response, IsPlainRelativePath(file) ? stackRoot + "/" + file : "", ContentType(item));
 }
 
 }  // namespace zorvane::emulator
