@@ -17,10 +17,14 @@ BackupEngine::BackupEngine(AppState& app, const Settings& settings, BackupObserv
                            BackupTiming timing)
     : app_(app), settings_(settings), observer_(observer), timing_(timing) {}
 
+// The scan ends first: until then it may still start an upload.
 BackupEngine::~BackupEngine() {
+    ending_ = true;
     scanThread_.request_stop();
     uploadThread_.request_stop();
     wake_.notify_all();
+    if (scanThread_.joinable()) scanThread_.join();
+    if (uploadThread_.joinable()) uploadThread_.join();
 }
 
 void BackupEngine::start() {
@@ -30,7 +34,7 @@ void BackupEngine::start() {
 
 void BackupEngine::startScan() {
     std::lock_guard lock(workersMutex_);
-    if (scanRunning_) return;
+    if (scanRunning_ || ending_) return;
     if (scanThread_.joinable()) scanThread_.join();
     scanRunning_ = true;
     scanThread_ = std::jthread([this](std::stop_token stop) {
@@ -45,6 +49,7 @@ void BackupEngine::startScan() {
 // arrive: it is asked to look once more instead of being left to end.
 void BackupEngine::startUpload() {
     std::lock_guard lock(workersMutex_);
+    if (ending_) return;
     if (uploadRunning_) {
         uploadAgain_ = true;
         return;

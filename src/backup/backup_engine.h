@@ -141,6 +141,7 @@ private:
     std::atomic<bool> scanRunning_{false};
     std::atomic<bool> uploadRunning_{false};
     bool uploadAgain_ = false;  // guarded by workersMutex_
+    std::atomic<bool> ending_{false};
     std::jthread scanThread_;
     std::jthread uploadThread_;
 };
