@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "app/preferences.h"
 #include "backup/backup_engine.h"
 #include "backup/box_paths.h"
 #include "box_stack.h"
@@ -177,6 +178,17 @@ TEST_F(Backup, TreeArrivesAtTheRightPathsWithItsBytes) {
     EXPECT_EQ(after, unchanged);
 }
 
+TEST_F(Backup, LastBackupTimeIsKeptEveryFiftyRecords) {
+    const std::string docs = userFolder("Docs");
+    for (int i = 0; i < 50; ++i) WriteFile(docs + "/f" + std::to_string(i), "x");
+    runUntilIdle();
+    EXPECT_NE(app.lastBackupTime, kNeverBackedUp);
+    AppState stored;
+    stored.dataFolder = app.dataFolder;
+    LoadSettings(stored, settings);
+    EXPECT_EQ(stored.lastBackupTime, app.lastBackupTime);
+}
+
 TEST_F(Backup, RowOfAVanishedFileGoes) {
     userFolder("Docs");
     const std::string gone = folder / "home/Docs/gone.txt";
@@ -308,7 +320,20 @@ TEST_F(LargeBackup, ExactMultipleOfThePieceSizeSendsSixteenPieces) {
     const std::string docs = userFolder("Big");
     const std::string md5 = LargeFile(docs + "/disk.img", 16 * kPieceSize, "piece at ");
     const std::size_t from = logLines();
-    runUntilIdle();
+    {
+        // The pause holds the transfer itself, within a second.
+        BackupEngine engine(app, settings, page, timing);
+        engine.start();
+        for (int i = 0; i < 6000 && engine.piecesDone() < 2; ++i) std::this_thread::sleep_for(10ms);
+        engine.pause();
+        std::this_thread::sleep_for(1s);
+        const int held = engine.progressPercent();
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(engine.progressPercent(), held);
+        EXPECT_LT(held, 100);
+        engine.resume();
+        ASSERT_TRUE(engine.waitUntilIdle(120s));
+    }
     std::string onBoxMd5;
     FileMd5(onBox(docs + "/disk.img"), onBoxMd5);
     EXPECT_EQ(onBoxMd5, md5);
