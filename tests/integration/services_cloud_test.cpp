@@ -416,7 +416,8 @@ TEST_F(CloudServices, ScheduleRunsThePageThreadsAndSendsTheFolderList) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto done = [&] {
         const auto box = stack.state()["boxes"][0];
-        return box["restore"]["startCount"] >= 2 && box["permanentFolders"].size() == 1 &&
+        return box["restore"].value("startCount", 0) >= 2 &&
+               box.value("permanentFolders", nlohmann::json::array()).size() == 1 &&
                sent("LOCALSTORAGE/SIZE").size() >= 2 && sent("RECOVERY/QUERYCAPACITY").size() >= 2;
     };
     while (!done() && std::chrono::steady_clock::now() < deadline)
