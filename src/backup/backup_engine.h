@@ -124,7 +124,8 @@ private:
     std::atomic<int> piecesDone_{0};
     mutable std::mutex currentFileMutex_;
     std::string currentFile_;
-    int recordsHandled_ = 0;  // by the running upload worker
+    int recordsHandled_ = 0;                                  // by the running upload worker
+    std::chrono::steady_clock::time_point lastPendingCount_;  // by the scan worker
 
     // The scan's batch writes and the upload's result writes keep apart.
     std::mutex writeMutex_;

@@ -18,6 +18,7 @@ namespace zorvane {
 namespace {
 
 constexpr std::size_t kBatchFiles = 20;
+constexpr auto kPendingCountInterval = std::chrono::milliseconds(500);
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -42,9 +43,16 @@ void BackupEngine::writeBatch(BackupBatch& batch) {
         BackupSyncBatch(backupDb(), batch);
         scannerWriting_ = false;
     }
-    std::int64_t pending = 0;
-    BackupCountPending(backupDb(), app_.userName, pending);
-    remainingCount_ = pending;
+    // Counting reads every row of the account: after each batch of a large tree that
+    // would make the scan quadratic, so the shown count is corrected at most twice a
+    // second (and always at the end of a pass).
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPendingCount_ >= kPendingCountInterval) {
+        std::int64_t pending = 0;
+        BackupCountPending(backupDb(), app_.userName, pending);
+        remainingCount_ = pending;
+        lastPendingCount_ = now;
+    }
     startUpload();
 }
 
