@@ -61,25 +61,25 @@ std::optional<Fault> TakeFault(nlohmann::json& state, std::string_view side,
     if (entry == sideFaults->end()) entry = sideFaults->find("*");
     if (entry == sideFaults->end() || !entry->is_object()) return std::nullopt;
 
-    const auto& spec = *entry;
+    const auto& wanted = *entry;
     Fault fault;
-    fault.delayMs = IntAt(spec, "delayMs", 0);
-    fault.hangSeconds = IntAt(spec, "hangSeconds", 90);
-    fault.httpStatus = IntAt(spec, "status", 0);
-    if (spec.contains("result")) fault.result = AsText(spec["result"]);
-    fault.trailer = TextAt(spec, "trailer");
-    if (FlagAt(spec, "close", false)) {
+    fault.delayMs = IntAt(wanted, "delayMs", 0);
+    fault.hangSeconds = IntAt(wanted, "hangSeconds", 90);
+    fault.httpStatus = IntAt(wanted, "status", 0);
+    if (wanted.contains("result")) fault.result = AsText(wanted["result"]);
+    fault.trailer = TextAt(wanted, "trailer");
+    if (FlagAt(wanted, "close", false)) {
         fault.action = Fault::Action::Close;
-    } else if (FlagAt(spec, "hang", false)) {
+    } else if (FlagAt(wanted, "hang", false)) {
         fault.action = Fault::Action::Hang;
-    } else if (FlagAt(spec, "garbage", false)) {
+    } else if (FlagAt(wanted, "garbage", false)) {
         fault.action = Fault::Action::Garbage;
     } else if (fault.httpStatus > 0) {
         fault.action = Fault::Action::Status;
     }
 
-    const auto count = spec.find("count");
-    if (count != spec.end() && count->is_number_integer()) {
+    const auto count = wanted.find("count");
+    if (count != wanted.end() && count->is_number_integer()) {
         const auto left = count->get<int>() - 1;
         if (left <= 0) {
             sideFaults->erase(entry);
