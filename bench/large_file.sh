@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# (d) One 1 GiB file end to end through `zorvane-cli backup --once` (digest, 21 pieces
+# sent straight from the file, join on the box), MB/s, beside `curl -T` of the same file
+# to the same Apache, in the same run.
+#   bench/large_file.sh [BUILD_DIR]     SIZE_MB=1024 by default; BUILD_DIR: build
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+if [ "${2:-}" != "--inside" ]; then
+  cmake --build "$build" -j 2 --target zorvane-cli box-emulator box-announcer box-htpasswd >/dev/null
+  exec "$root/scripts/netns-run" "$0" "$build" --inside
+fi
+size_mb=${SIZE_MB:-1024}
+
+ZV_BIN=$build/bin "$root/tools/box-emulator/stack" up >/dev/null
+eval "$("$root/tools/box-emulator/stack" env)"
+home=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-bench.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_DATA_HOME=$home/share XDG_CONFIG_HOME=$home/config \
+       XDG_RUNTIME_DIR=$home/run ZORVANE_SETTINGS=$home/zorvane.ini
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$home/big"
+printf '[cloud]\nhost=127.0.0.1\nport=%s\n[credential]\nkey=%s\n[backup]\nscan_pause_ms=0\nupload_pause_ms=0\n' \
+  "$ZV_CLOUD_PORT" "$ZV_CREDENTIAL_KEY" >"$ZORVANE_SETTINGS"
+head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$home/big/file.bin"
+
+cli=$build/bin/zorvane-cli
+$cli login --user "$ZV_USER" --password-stdin --remember <<<"$ZV_PASSWORD" >/dev/null
+$cli folders add "$home/big" >/dev/null
+now() { date +%s.%N; }
+start=$(now)
+$cli backup --once >/dev/null
+ours=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+
+start=$(now)
+curl -s -o /dev/null -u "$ZV_USER:$ZV_PASSWORD_CIPHER" -T "$home/big/file.bin" \
+  "http://${ZV_BOX_ADDRESSES%% *}:9100/webdav/curl-copy.bin"
+peer=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+
+awk -v mb="$size_mb" -v o="$ours" -v p="$peer" 'BEGIN {
+  printf "ours (zorvane-cli backup --once): %.0f MB/s (%.1f s)\n", mb * 1.048576 / o, o
+  printf "peer (curl -T):                   %.0f MB/s (%.1f s)\n", mb * 1.048576 / p, p
+  printf "ratio: %.2f\n", p / o }'
