@@ -9,6 +9,7 @@
 #include "app/environment.h"
 #include "app/start_up.h"
 #include "session/box_directory.h"
+#include "session/box_discovery.h"
 #include "session/login_controller.h"
 #include "session/login_discovery.h"
 
@@ -64,7 +65,21 @@ private:
     LoginDiscovery* discovery_ = nullptr;
 };
 
+// The listing itself is the answer; the device-list events only matter to the login.
+class IgnoreEvents : public DiscoveryObserver {
+public:
+    void post(DiscoveryEvent) override {}
+};
+
 }  // namespace
+
+std::vector<BoxEntry> ListMediaServers(const Context& context, std::chrono::milliseconds wait) {
+    IgnoreEvents events;
+    BoxDiscovery discovery(context.settings, events);
+    std::vector<BoxEntry> listing;
+    discovery.RootListing(std::stop_token{}, listing, wait);
+    return listing;
+}
 
 bool TakeFlag(std::vector<std::string>& args, const std::string& flag) {
     for (auto it = args.begin(); it != args.end(); ++it) {

@@ -3,8 +3,10 @@
 // Logging in from the command line: the login controller and its discovery, with the
 // tray tips and message lines printed as they come.
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/cli_context.h"
 
@@ -29,6 +31,9 @@ std::optional<std::string> AskPassword();
 
 // For verbs that need a box: a login with the stored account, as the program does at start.
 bool EnsureSession(Context& context);
+
+// Every media server discovery sees within `wait` (empty when none answered).
+std::vector<BoxEntry> ListMediaServers(const Context& context, std::chrono::milliseconds wait);
 
 // Removes `flag` from `args`; whether it was there.
 bool TakeFlag(std::vector<std::string>& args, const std::string& flag);

@@ -1,20 +1,13 @@
 #include <cstdio>
 #include <cstdlib>
-#include <stop_token>
 
 #include "cli/cli_context.h"
+#include "cli/cli_session.h"
 #include "session/account_tag.h"
 #include "session/box_directory.h"
-#include "session/box_discovery.h"
 
 namespace zorvane::cli {
 namespace {
-
-// The listing itself is the answer; the device-list events only matter to the login.
-class IgnoreEvents : public DiscoveryObserver {
-public:
-    void post(DiscoveryEvent) override {}
-};
 
 constexpr int kMaxSeconds = 600;
 
@@ -53,11 +46,7 @@ int RunDiscover(Context& context) {
         return kExitUsage;
     }
 
-    IgnoreEvents events;
-    BoxDiscovery discovery(context.settings, events);
-    std::vector<BoxEntry> listing;
-    // Without a stop token the listing always runs its full time.
-    discovery.RootListing(std::stop_token{}, listing, std::chrono::seconds(seconds));
+    const std::vector<BoxEntry> listing = ListMediaServers(context, std::chrono::seconds(seconds));
 
     const std::string& user = context.app.userName;
     const std::string tag = user.empty() ? std::string() : AccountTag(user);

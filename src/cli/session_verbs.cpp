@@ -31,11 +31,6 @@ public:
     }
 };
 
-class IgnoreEvents : public DiscoveryObserver {
-public:
-    void post(DiscoveryEvent) override {}
-};
-
 }  // namespace
 
 int RunLogin(Context& context) {
@@ -86,11 +81,7 @@ int RunBind(Context& context) {
         return kExitFailed;
     }
 
-    IgnoreEvents events;
-    BoxDiscovery discovery(context.settings, events);
-    std::vector<BoxEntry> listing;
-    discovery.RootListing(std::stop_token{}, listing);
-    AddToFoundBoxes(listing, app.foundBoxes);
+    AddToFoundBoxes(ListMediaServers(context, kRootListingWait), app.foundBoxes);
     BoxEntry box;
     const auto unbound = UnboundBoxSerials(app.foundBoxes);
     if (std::find(unbound.begin(), unbound.end(), context.args[0]) == unbound.end() ||

@@ -3,16 +3,13 @@
 #include "foundation/text.h"
 #include "protocol/box_commands.h"
 #include "protocol/login_requests.h"
+#include "session/box_directory.h"
 #include "session/login_texts.h"
 
 namespace zorvane {
 namespace {
 
 constexpr int kNoAnswer = 5;
-
-std::string BoxUrl(const std::string& address, const char* path) {
-    return "http://" + address + ":" + std::to_string(kDefaultBoxPort) + path;
-}
 
 }  // namespace
 
@@ -59,12 +56,12 @@ void BindingController::run(std::stop_token stop, BoxEntry box) {
 
     const std::string userName = WideToLegacyString(input_.userName);
     int code = 0;
-    const BoxLoginRequest login{BoxUrl(box.address, "/login/"), input_.cloudToken,
+    const BoxLoginRequest login{LanBoxUrl(box.address, "/login/"), input_.cloudToken,
                                 input_.passwordCipher, userName, true};
     if (BoxLogin(login, code) != 0) return report(kNoAnswer);
     if (!pause(stop, 15, pacing_.step)) return;
 
-    const CommandTarget target{BoxUrl(box.address, "/message/"), input_.cloudToken};
+    const CommandTarget target{LanBoxUrl(box.address, "/message/"), input_.cloudToken};
     if (SetAccount(target, input_.passwordCipher, userName, code) != 0) return report(kNoAnswer);
     if (code != 0) return report(code);
     if (!pause(stop, 70, pacing_.settle)) return;

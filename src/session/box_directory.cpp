@@ -65,4 +65,8 @@ BoxOwner OwnerOfBox(std::string_view path, std::string_view accountTag) {
     return BoxOwner::OtherAccount;
 }
 
+std::string LanBoxUrl(const std::string& address, const char* path) {
+    return "http://" + address + ":" + std::to_string(kDefaultBoxPort) + path;
+}
+
 }  // namespace zorvane

@@ -36,6 +36,10 @@ std::vector<std::string> UnboundBoxSerials(const FoundBoxes& foundBoxes);
 // (the list then shows kVanishedBoxText).
 int ChooseListedBox(const FoundBoxes& foundBoxes, const std::string& serial, BoxEntry& currentBox);
 
+// A box's own command or login address ("/message/", "/login/") on the LAN: always the
+// box's fixed port, whatever discovery reported.
+std::string LanBoxUrl(const std::string& address, const char* path);
+
 enum class BoxOwner { NotABox, Unbound, Account, OtherAccount };
 
 // Whose box a listed media server is, seen from the account with `accountTag`

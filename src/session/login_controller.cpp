@@ -33,10 +33,6 @@ std::string LowerCase(std::string text) {
     return text;
 }
 
-std::string BoxUrl(const std::string& address, const char* path) {
-    return "http://" + address + ":" + std::to_string(kDefaultBoxPort) + path;
-}
-
 }  // namespace
 
 void ToggleRemember(bool& remember, bool& autoLogin) {
@@ -199,13 +195,12 @@ void LoginController::lanLogin(std::stop_token& stop) {
     if (!pause(stop, 50, pacing_.step)) return;
     observer_.trayTip("正在登录vu...");
 
-    // The LAN session always uses the box's fixed port, whatever discovery reported.
     app_.sessionToken = "1";
-    app_.commandUrl = BoxUrl(box->address, "/message/");
+    app_.commandUrl = LanBoxUrl(box->address, "/message/");
     app_.boxHost = box->address;
     app_.boxPort = kDefaultBoxPort;
     int result = 0;
-    const BoxLoginRequest request{BoxUrl(box->address, "/login/"), "1", app_.passwordCipher,
+    const BoxLoginRequest request{LanBoxUrl(box->address, "/login/"), "1", app_.passwordCipher,
                                   WideToLegacyString(app_.userName, kFieldLimit), false};
     if (BoxLogin(request, result) != 0 || result != 0) {
         fail(result != 0 ? result : 1);

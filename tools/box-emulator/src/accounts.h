@@ -12,6 +12,10 @@ namespace zorvane::emulator {
 
 inline constexpr std::string_view kUnboundTag = "0000-0000";
 
+// Login codes of our own making, shared by the cloud and the box (see README).
+inline constexpr const char* kWrongPassword = "10005";
+inline constexpr const char* kUnknownUser = "10006";
+
 // The account whose name, in the legacy code page, is `wireName`; nullptr when none.
 nlohmann::json* FindAccount(nlohmann::json& state, std::string_view wireName);
 nlohmann::json* FindAccountByToken(nlohmann::json& state, std::string_view token);

@@ -22,8 +22,6 @@ namespace {
 constexpr const char* kNoBox = "10001";
 constexpr const char* kBoxOffline = "10002";
 constexpr const char* kBoxUnreachable = "10003";
-constexpr const char* kWrongPassword = "10005";
-constexpr const char* kUnknownUser = "10006";
 
 constexpr std::string_view kDownloadPath = "/zavurevira/download/";
 

@@ -9,8 +9,6 @@ namespace zorvane::emulator {
 namespace {
 
 // Result codes of our own making where the client only shows a text (see README).
-constexpr const char* kWrongPassword = "10005";
-constexpr const char* kUnknownUser = "10006";
 constexpr const char* kBoundElsewhere = "11002";
 
 // Codes of SETCFG / ACCOUNT as the binding dialog reads them.
