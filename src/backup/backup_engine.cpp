@@ -1,8 +1,12 @@
 #include "backup/backup_engine.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "app/preferences.h"
+#include "backup/change_handler.h"
+#include "foundation/backup_store.h"
 
 namespace zorvane {
 
@@ -15,10 +19,16 @@ BackupTiming BackupTiming::FromSettings(const Settings& settings) {
 
 BackupEngine::BackupEngine(AppState& app, const Settings& settings, BackupObserver& observer,
                            BackupTiming timing)
-    : app_(app), settings_(settings), observer_(observer), timing_(timing) {}
+    : app_(app),
+      settings_(settings),
+      observer_(observer),
+      timing_(timing),
+      changeJobs_(app, *this, timing.changeRetry) {}
 
-// The scan ends first: until then it may still start an upload.
+// Changes stop arriving first, then the scan: until then either may start an upload.
 BackupEngine::~BackupEngine() {
+    watcher_.UnwatchAll();
+    changeJobs_.stop();
     ending_ = true;
     scanThread_.request_stop();
     uploadThread_.request_stop();
@@ -30,6 +40,7 @@ BackupEngine::~BackupEngine() {
 void BackupEngine::start() {
     startScan();
     startUpload();
+    watchAccountFolders();
 }
 
 void BackupEngine::startScan() {
@@ -82,7 +93,7 @@ void BackupEngine::applyFolderChoice(std::set<std::string> removed, std::set<std
     SaveSettings(app_, settings_);
     {
         std::lock_guard lock(removedLock_);
-        removedFolders_ = std::move(removed);
+        removedFolders_ = removed;
     }
     {
         std::lock_guard lock(addedLock_);
@@ -97,7 +108,9 @@ void BackupEngine::applyFolderChoice(std::set<std::string> removed, std::set<std
     scannerWriting_ = false;
     uploadActive_ = false;
     backupRunning_ = false;
+    for (const std::string& folder : removed) StopWatching(folder);
     startUpload();
+    watchAccountFolders();
     startScan();
 }
 
@@ -114,6 +127,47 @@ void BackupEngine::resume() {
 bool BackupEngine::waitUntilIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(wakeMutex_);
     return wake_.wait_for(lock, timeout, [this] { return !scanRunning_ && !uploadRunning_; });
+}
+
+void BackupEngine::StartWatching(const std::string& folder) {
+    if (watcher_.IsWatched(folder)) watcher_.UnwatchFolder(folder);
+    watcher_.WatchFolder(folder, kBackupNotifyFilter,
+                         std::make_shared<CDirectoryChangeHandler_ListBox>(changeJobs_, observer_));
+}
+
+void BackupEngine::StopWatching(const std::string& folder) {
+    if (watcher_.IsWatched(folder)) watcher_.UnwatchFolder(folder);
+}
+
+void BackupEngine::watchAccountFolders() {
+    const BackupFolderList folders = app_.backupFolders;
+    for (const auto& [user, folder] : folders)
+        if (strcasecmp(user.c_str(), app_.userName.c_str()) == 0) StartWatching(folder);
+}
+
+bool BackupEngine::waitForChanges(std::chrono::milliseconds timeout) {
+    return changeJobs_.waitUntilDone(timeout);
+}
+
+void BackupEngine::rowChanging(const std::string& pathMd5) {
+    std::lock_guard lock(uploadingMutex_);
+    if (pathMd5 == uploadingMd5_) uploadingChanged_ = true;
+}
+
+// A worker on its way out is asked to look again (startUpload), so a row made pending
+// at the end of a pass is not left behind.
+void BackupEngine::wakeUpload() {
+    if (uploadRunning_) {
+        std::int64_t pending = 0;
+        BackupCountPending(backupDb(), app_.userName, pending);
+        remainingCount_ = pending;
+        observer_.post(BackupCommand::UpdateRemaining);
+    }
+    startUpload();
+}
+
+void BackupEngine::changesDropped() {
+    startScan();
 }
 
 std::string BackupEngine::currentFile() const {

@@ -3,7 +3,8 @@
 // The backup engine: what the backup page owns. The scan worker walks the account's
 // backup folders into backuplist.db; the upload worker sends every pending row to the
 // box and writes the outcome back. Both stop cooperatively, never inside a database
-// write, and report through a BackupObserver.
+// write, and report through a BackupObserver. Between scans the engine watches the
+// backup folders and turns their changes into pending rows.
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,8 @@
 
 #include "app/app_state.h"
 #include "backup/backup_events.h"
+#include "backup/change_jobs.h"
+#include "backup/change_watcher.h"
 #include "foundation/backup_record.h"
 #include "foundation/settings_file.h"
 #include "protocol/webdav.h"
@@ -25,6 +28,9 @@ namespace zorvane {
 inline constexpr long long kLargeFileThreshold = 838860800;
 inline constexpr long long kPieceSize = 52428800;
 
+// How a large file's attempt begins (large_upload.cpp).
+enum class LargeUploadStep { Fresh, Resume };
+
 struct BackupTiming {
     std::chrono::milliseconds firstScanDelay{5000};
     std::chrono::milliseconds scanPause{100};    // after each scanned file
@@ -33,12 +39,13 @@ struct BackupTiming {
     std::chrono::milliseconds transferPausePoll{1000};
     std::chrono::milliseconds tooLargeWait{30000};  // after the box answered 413
     std::chrono::milliseconds reloginWait{2000};    // before and after a re-login
+    std::chrono::milliseconds changeRetry{1000};    // a change the database refused
 
     // The two pauses come from the settings file.
     static BackupTiming FromSettings(const Settings& settings);
 };
 
-class BackupEngine {
+class BackupEngine : private ChangeJobSink {
 public:
     BackupEngine(AppState& app, const Settings& settings, BackupObserver& observer,
                  BackupTiming timing);
@@ -46,7 +53,8 @@ public:
     BackupEngine(const BackupEngine&) = delete;
     BackupEngine& operator=(const BackupEngine&) = delete;
 
-    // As the page opens: the scan (after its first delay) and the upload.
+    // As the page opens: the scan (after its first delay), the upload, and a watch on
+    // every backup folder of the account.
     void start();
     // Each starts its worker unless it runs already.
     void startScan();
@@ -59,6 +67,12 @@ public:
 
     void pause();
     void resume();
+
+    // A watched folder's changes become pending rows as they happen.
+    void StartWatching(const std::string& folder);
+    void StopWatching(const std::string& folder);
+    // Until every change seen so far is in the database; false when `timeout` passed.
+    bool waitForChanges(std::chrono::milliseconds timeout);
 
     // Until neither worker runs; false when `timeout` passed first.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
@@ -79,6 +93,12 @@ public:
 private:
     friend class TransferProgress;
 
+    // ChangeJobSink
+    void rowChanging(const std::string& pathMd5) override;
+    void wakeUpload() override;
+    void changesDropped() override;
+    void watchAccountFolders();
+
     // scan_worker.cpp
     void scanWorker(std::stop_token stop);
     bool scanFolder(std::stop_token& stop, const std::string& folder, BackupBatch& batch);
@@ -92,6 +112,7 @@ private:
     void storeResult(const BackupRecord& record, int value, const std::string& fileMd5);
     void deleteRow(const BackupRecord& record);
     void countRecord();
+    void refreshRemaining();
 
     // item_upload.cpp
     int uploadFolder(const std::string& path);
@@ -99,6 +120,8 @@ private:
     int uploadPlain(std::stop_token& stop, const std::string& path, std::string& fileMd5);
     int uploadLarge(std::stop_token& stop, const BackupRecord& record, long long size,
                     std::string& fileMd5);
+    int sendLarge(std::stop_token& stop, const std::string& path, long long size,
+                  LargeUploadStep step);
     int sendPieces(std::stop_token& stop, const std::string& path, long long size, int first);
     void uploadThumbnails(const std::string& path);
     void setProgress(int percent);
@@ -125,6 +148,7 @@ private:
     mutable std::mutex currentFileMutex_;
     std::string currentFile_;
     int recordsHandled_ = 0;                                  // by the running upload worker
+    std::chrono::steady_clock::time_point lastUploadCount_;   // by the running upload worker
     std::chrono::steady_clock::time_point lastPendingCount_;  // by the scan worker
 
     // The scan's batch writes and the upload's result writes keep apart.
@@ -145,6 +169,15 @@ private:
     std::atomic<bool> ending_{false};
     std::jthread scanThread_;
     std::jthread uploadThread_;
+
+    // A change to the row being uploaded keeps the row pending whatever the outcome:
+    // the box may have the file as it was before the change.
+    std::mutex uploadingMutex_;
+    std::string uploadingMd5_;
+    bool uploadingChanged_ = false;
+
+    ChangeJobs changeJobs_;
+    CDirectoryChangeWatcher watcher_;
 };
 
 }  // namespace zorvane

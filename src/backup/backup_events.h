@@ -26,6 +26,9 @@ public:
     virtual void post(BackupCommand command) = 0;
     virtual void taskLine(std::string_view text) = 0;  // "" clears it
     virtual void errorReportAvailable(bool shown) = 0;
+    // Some folders are not watched (the system's watch limit): only the periodic full
+    // scan finds their changes.
+    virtual void watchingIncomplete() {}
 };
 
 }  // namespace zorvane

@@ -54,12 +54,14 @@ bool IsSystemFolder(std::string_view path) {
     return false;
 }
 
-EntryKind KindOfEntry(int parentFd, const char* name, struct stat& st) {
-    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Skip;
-    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
-    if (S_ISLNK(st.st_mode) && (fstatat(parentFd, name, &st, 0) != 0 || S_ISDIR(st.st_mode)))
+EntryKind KindOfEntry(int parentFd, const char* name, struct statx& info) {
+    constexpr unsigned kWanted = STATX_TYPE | STATX_MTIME | STATX_BTIME;
+    if (statx(parentFd, name, AT_SYMLINK_NOFOLLOW, kWanted, &info) != 0) return EntryKind::Skip;
+    if (S_ISDIR(info.stx_mode)) return EntryKind::Folder;
+    if (S_ISLNK(info.stx_mode) &&
+        (statx(parentFd, name, 0, kWanted, &info) != 0 || S_ISDIR(info.stx_mode)))
         return EntryKind::Skip;
-    if (!S_ISREG(st.st_mode)) return EntryKind::Skip;
+    if (!S_ISREG(info.stx_mode)) return EntryKind::Skip;
     const std::string_view n(name);
     if (n.rfind("~$", 0) == 0) return EntryKind::Skip;
     if (n.rfind(".~lock.", 0) == 0 && n.back() == '#') return EntryKind::Skip;
@@ -75,11 +77,13 @@ double OleDateOf(time_t time) {
     return static_cast<double>(days) + seconds / 86400.0;
 }
 
-double CreateTimeOf(int parentFd, const char* name, const struct stat& st) {
-    struct statx sx {};
-    if (statx(parentFd, name, 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        return OleDateOf(static_cast<time_t>(sx.stx_btime.tv_sec));
-    return OleDateOf(st.st_mtime);
+double CreateTimeOf(const struct statx& info) {
+    if (info.stx_mask & STATX_BTIME) return OleDateOf(static_cast<time_t>(info.stx_btime.tv_sec));
+    return ModifyTimeOf(info);
+}
+
+double ModifyTimeOf(const struct statx& info) {
+    return OleDateOf(static_cast<time_t>(info.stx_mtime.tv_sec));
 }
 
 }  // namespace zorvane

@@ -1,15 +1,20 @@
 // A large file goes up in pieces straight from the source file, resumable:
 //
-//   digest ──> same FileMD5 as the last attempt? ──yes──> Resume: GETLAST_CHILD ─┐
-//                    │ no                          (the box has it all: done)     │
-//                    └──> Fresh: CREATSUPERFILE, empty /resume/<hash>/ ───────────┤
-//                                                                                  v
-//                                    pieces n..last straight from the file ──> UP_END
+//   stored FileMD5? ──no──> Fresh, digest taken beside the pieces ────────────────┐
+//        │ yes                                                                      │
+//        v                                                                          │
+//   Digest ──> same FileMD5? ──yes──> Resume: GETLAST_CHILD ─(box has it all: done) │
+//                   │ no                         │                                  │
+//                   └──> Fresh ──────────────────┤                                  │
+//                                                v                                  v
+//   Fresh: CREATSUPERFILE, empty /resume/<hash>/ ──> Pieces n..last from the file ──> Join (UP_END)
 //
 // The pieces are exactly those that hold the file's bytes: a size that is a multiple
-// of the piece size sends no empty or stale piece after the last full one.
+// of the piece size sends no empty or stale piece after the last full one. The digest
+// is kept with the row whatever the outcome, so that a cut-off attempt can resume.
 
 #include <algorithm>
+#include <thread>
 
 #include "backup/backup_engine.h"
 #include "backup/box_paths.h"
@@ -25,8 +30,6 @@ namespace zorvane {
 namespace {
 
 constexpr int kDigestFailed = 20001;
-
-enum class LargeUploadStep { Digest, Fresh, Resume, Pieces, Join };
 
 int PiecesOf(long long size) {
     return static_cast<int>((size + kPieceSize - 1) / kPieceSize);
@@ -57,6 +60,35 @@ int BackupEngine::sendPieces(std::stop_token& stop, const std::string& path, lon
 int BackupEngine::uploadLarge(std::stop_token& stop, const BackupRecord& record, long long size,
                               std::string& fileMd5) {
     const std::string& path = record.fileFullPath;
+    pieceCount_ = PiecesOf(size);
+    piecesDone_ = 0;
+    progressPercent_ = 0;
+
+    // A first attempt has nothing to resume: its digest is taken on the other core while
+    // the pieces go out, instead of in a pass of its own before them.
+    if (record.fileMd5.empty()) {
+        std::jthread digester(
+            [&path, &fileMd5](std::stop_token own) { FileMd5(path, fileMd5, own); });
+        const int result = sendLarge(stop, path, size, LargeUploadStep::Fresh);
+        // A cut-off attempt still keeps the whole digest, for the next one to resume.
+        if (stop.stop_requested()) digester.request_stop();
+        digester.join();
+        if (fileMd5.empty() && !stop.stop_requested()) {
+            SuperLogWrite(2, "获取MD5值失败，文件 " + path);
+            return kDigestFailed;
+        }
+        return result;
+    }
+    if (FileMd5(path, fileMd5) != 0 || fileMd5.empty()) {
+        SuperLogWrite(2, "获取MD5值失败，文件 " + path);
+        return kDigestFailed;
+    }
+    return sendLarge(stop, path, size,
+                     fileMd5 == record.fileMd5 ? LargeUploadStep::Resume : LargeUploadStep::Fresh);
+}
+
+int BackupEngine::sendLarge(std::stop_token& stop, const std::string& path, long long size,
+                            LargeUploadStep step) {
     const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
     const CommandTarget box{app_.commandUrl, app_.sessionToken};
     const std::string resume = ResumeFolder(paths.hash);
@@ -66,16 +98,6 @@ int BackupEngine::uploadLarge(std::stop_token& stop, const BackupRecord& record,
         BoxDavSession session(app_.boxHost, app_.boxPort, davCredentials());
         return operation(session);
     };
-    pieceCount_ = PiecesOf(size);
-    piecesDone_ = 0;
-    progressPercent_ = 0;
-
-    if (FileMd5(path, fileMd5) != 0 || fileMd5.empty()) {
-        SuperLogWrite(2, "获取MD5值失败，文件 " + path);
-        return kDigestFailed;
-    }
-    const LargeUploadStep step =
-        fileMd5 == record.fileMd5 ? LargeUploadStep::Resume : LargeUploadStep::Fresh;
     if (const int r = dav([&](BoxDavSession& s) { return FolderMake(s, paths.davFolder); }); r != 0)
         return r;
 

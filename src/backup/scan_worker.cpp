@@ -40,8 +40,13 @@ void BackupEngine::writeBatch(BackupBatch& batch) {
     {
         std::lock_guard lock(writeMutex_);
         scannerWriting_ = true;
-        BackupSyncBatch(backupDb(), batch);
+        std::int64_t added = 0;
+        BackupSyncBatch(backupDb(), batch, &added);
         scannerWriting_ = false;
+        if (added != 0) {
+            remainingCount_ += added;
+            if (uploadRunning_) observer_.post(BackupCommand::UpdateRemaining);
+        }
     }
     // Counting reads every row of the account: after each batch of a large tree that
     // would make the scan quadratic, so the shown count is corrected at most twice a
@@ -70,8 +75,8 @@ bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
         if (stop.stop_requested() || removalsPending()) return false;
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
-        struct stat st {};
-        const EntryKind kind = KindOfEntry(dirFd, entry->d_name, st);
+        struct statx info {};
+        const EntryKind kind = KindOfEntry(dirFd, entry->d_name, info);
         if (kind == EntryKind::Skip) continue;
         const std::string path = (base == "/" ? "" : base) + "/" + std::string(name);
 
@@ -83,13 +88,9 @@ bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
             continue;
         }
 
-        BackupRecord record{
-            app_.userName,          path, PathMd5(path),  CreateTimeOf(dirFd, entry->d_name, st),
-            OleDateOf(st.st_mtime), "",   kSuccessPending};
-        const bool known = BackupExists(backupDb(), app_.userName, record.pathMd5);
+        BackupRecord record{app_.userName,      path, PathMd5(path),  CreateTimeOf(info),
+                            ModifyTimeOf(info), "",   kSuccessPending};
         batch[path] = std::move(record);
-        if (!known && ++remainingCount_ != 0 && uploadRunning_)
-            observer_.post(BackupCommand::UpdateRemaining);
         if (batch.size() % kBatchFiles == 0) writeBatch(batch);
         if (!sleepFor(stop, timing_.scanPause)) return false;
     }

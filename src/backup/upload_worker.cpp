@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kOpenFailureBase = 1000;
 constexpr int kLastBackupEvery = 50;
+constexpr auto kRemainingCountInterval = std::chrono::milliseconds(500);
 
 constexpr const char* kOpenCauseTexts[] = {
     "genericException:An unspecified error occurred.",
@@ -97,6 +98,8 @@ void LogFailure(int code, const std::string& path) {
 
 void BackupEngine::storeResult(const BackupRecord& record, int value, const std::string& fileMd5) {
     std::lock_guard lock(writeMutex_);
+    std::lock_guard changing(uploadingMutex_);
+    if (uploadingChanged_ && record.pathMd5 == uploadingMd5_) return;
     uploaderWriting_ = true;
     if (!BackupSetResult(backupDb(), record.account, record.pathMd5, value, fileMd5))
         SuperLogWrite(2, "备份失败，错误码,数据库被锁定");
@@ -115,6 +118,22 @@ void BackupEngine::countRecord() {
         app_.lastBackupTime = NowText();
         SaveSettings(app_, settings_);
     }
+}
+
+// Counting reads every pending row of the account: done before every record, a pass over
+// a large tree would be quadratic. Between counts (twice a second at most) the record
+// about to go simply leaves the count.
+void BackupEngine::refreshRemaining() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastUploadCount_ < kRemainingCountInterval) {
+        long long remaining = remainingCount_;
+        if (remaining > 0) remainingCount_ = remaining - 1;
+        return;
+    }
+    lastUploadCount_ = now;
+    std::int64_t count = 0;
+    BackupCountPending(backupDb(), app_.userName, count);
+    remainingCount_ = count > 0 ? count - 1 : 0;
 }
 
 void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& record) {
@@ -189,6 +208,7 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
     uploaderWriting_ = false;
     backupRunning_ = false;
     recordsHandled_ = 0;
+    lastUploadCount_ = {};
     observer_.taskLine(kNoBackupTask);
     if (removalsPending()) return;
 
@@ -208,13 +228,20 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
                 currentFile_ = NameOf(path);
             }
             observer_.taskLine(NameOf(path));
-            std::int64_t count = 0;
-            BackupCountPending(backupDb(), app_.userName, count);
-            remainingCount_ = count > 0 ? count - 1 : 0;
+            refreshRemaining();
             observer_.post(BackupCommand::UpdateRemaining);
             observer_.post(BackupCommand::BackupProgress);
 
+            {
+                std::lock_guard lock(uploadingMutex_);
+                uploadingMd5_ = record.pathMd5;
+                uploadingChanged_ = false;
+            }
             uploadRecord(stop, record);
+            {
+                std::lock_guard lock(uploadingMutex_);
+                uploadingMd5_.clear();
+            }
             if (stop.stop_requested()) return;
             countRecord();
             if (!sleepFor(stop, timing_.uploadPause)) return;

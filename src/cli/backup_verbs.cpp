@@ -30,6 +30,15 @@ public:
         task_ = text;
     }
     void errorReportAvailable(bool) override {}
+    void watchingIncomplete() override {
+        std::lock_guard lock(mutex_);
+        if (warnedIncomplete_) return;
+        warnedIncomplete_ = true;
+        std::fputs(
+            "Watching incomplete: the system's inotify watch limit is reached; changes in "
+            "the unwatched folders are found by the next full scan.\n",
+            stderr);
+    }
 
     void finish() {
         std::lock_guard lock(mutex_);
@@ -60,6 +69,7 @@ private:
     std::string task_;
     std::string last_;
     bool printed_ = false;
+    bool warnedIncomplete_ = false;
 };
 
 void PrintCounts(const AppState& app) {
@@ -73,10 +83,13 @@ void PrintCounts(const AppState& app) {
 
 }  // namespace
 
+// Without --watch the run ends once no row is pending: exit 0 when none failed.
+// With it the folders are watched and changes sent until SIGINT or SIGTERM.
 int RunBackup(Context& context) {
     const bool once = TakeFlag(context.args, "--once");
-    if (!context.args.empty()) {
-        std::fputs("usage: zorvane-cli backup [--once]\n", stderr);
+    const bool watch = TakeFlag(context.args, "--watch");
+    if (!context.args.empty() || (once && watch)) {
+        std::fputs("usage: zorvane-cli backup [--once|--watch]\n", stderr);
         return kExitUsage;
     }
     // Interrupts end the workers at a safe point instead of killing the process.
@@ -94,12 +107,17 @@ int RunBackup(Context& context) {
     timing.firstScanDelay = std::chrono::milliseconds(0);
     BackupEngine engine(app, context.settings, printer, timing);
     printer.watch(engine);
-    engine.start();
+    if (watch) {
+        engine.start();
+    } else {
+        engine.startScan();
+        engine.startUpload();
+    }
 
     bool interrupted = false;
     for (;;) {
-        if (engine.waitUntilIdle(std::chrono::milliseconds(200)) && once) break;
-        const timespec poll{0, 0};
+        if (!watch && engine.waitUntilIdle(std::chrono::milliseconds(200))) break;
+        const timespec poll{0, watch ? 500000000 : 0};
         if (sigtimedwait(&interrupts, nullptr, &poll) > 0) {
             interrupted = true;
             break;

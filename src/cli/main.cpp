@@ -25,6 +25,10 @@ constexpr char kUsage[] =
     "  bind SERIAL\n"
     "  backup [--once]\n"
     "  status\n"
+    "  errors\n"
+    "  retry PATH|--all\n"
+    "  ignore PATH|--all\n"
+    "  locate PATH\n"
     "  discover [--seconds N]\n"
     "  box call METHOD TYPE [NAME=VALUE ...] | capacity | reboot | poweroff\n"
     "  wifi show|on|off|set NAME [--password-stdin]\n"
@@ -55,12 +59,16 @@ constexpr Verb kVerbs[] = {
     {"dav", cli::RunDav},
     {"discover", cli::RunDiscover},
     {"downloads", cli::RunDownloadQueue},
+    {"errors", cli::RunErrors},
     {"folders", cli::RunFolders},
+    {"ignore", cli::RunIgnore},
+    {"locate", cli::RunLocate},
     {"log-level", cli::RunLogLevel},
     {"login", cli::RunLogin},
     {"logout", cli::RunLogout},
     {"permanent", cli::RunPermanent},
     {"restore", cli::RunRestore},
+    {"retry", cli::RunRetry},
     {"status", cli::RunStatus},
     {"update", cli::RunUpdate},
     {"wifi", cli::RunWifi},

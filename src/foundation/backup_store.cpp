@@ -1,6 +1,7 @@
 #include "foundation/backup_store.h"
 
 #include <cmath>
+#include <vector>
 
 #include "foundation/sqlite_db.h"
 
@@ -181,35 +182,55 @@ bool BackupExists(const std::string& dbPath, std::string_view account, std::stri
     return Count(dbPath, kCountPathSql, count, account, pathMd5) && count > 0;
 }
 
-bool BackupSyncBatch(const std::string& dbPath, BackupBatch& batch) {
+// The lookups of a batch share one read transaction; every row written still commits on
+// its own.
+bool BackupSyncBatch(const std::string& dbPath, BackupBatch& batch, std::int64_t* added) {
     if (batch.empty()) return true;
     DbOperation op(dbPath);
     if (!op.opened()) return false;
+    enum class Need { Nothing, Insert, Update };
+    std::vector<Need> needs;
+    needs.reserve(batch.size());
+    // The first lookup runs on its own: a missing table is made outside any transaction.
+    bool reading = false;
     for (const auto& [path, record] : batch) {
-        bool found = false;
-        bool changed = false;
+        if (!needs.empty() && !reading) {
+            if (op.run("BEGIN TRANSACTION;") != SQLITE_DONE) return false;
+            reading = true;
+        }
+        Need need = Need::Insert;
         const auto onRow = [&](sqlite3_stmt* row) {
-            if (found) return;
-            found = true;
-            changed =
+            if (need != Need::Insert) return;
+            const bool changed =
                 std::fabs(sqlite3_column_double(row, 0) - record.createTime) > kTimeTolerance ||
                 std::fabs(sqlite3_column_double(row, 1) - record.modifyTime) > kTimeTolerance;
+            need = changed ? Need::Update : Need::Nothing;
         };
         const DbStatus read = op.read(DbTable::Backup, kReadPause, kSelectTimesSql, onRow,
                                       record.account, record.pathMd5);
         if (!ReadSucceeded(read)) return false;
+        needs.push_back(need);
+    }
+    if (reading && op.run("COMMIT TRANSACTION;") != SQLITE_DONE) return false;
+
+    std::int64_t inserted = 0;
+    auto need = needs.begin();
+    for (const auto& [path, record] : batch) {
         DbStatus written = DbStatus::Ok;
-        if (!found) {
+        if (*need == Need::Insert) {
             written = op.write(DbTable::Backup, kCommitPause, [&] {
                 return InsertRecord(op, kInsertIfAbsentSql, record, kSuccessPending);
             });
-        } else if (changed) {
+            ++inserted;
+        } else if (*need == Need::Update) {
             written = op.writeOne(DbTable::Backup, kCommitPause, kUpdateTimesSql, kSuccessPending,
                                   Rounded(record.createTime), Rounded(record.modifyTime),
                                   record.account, record.pathMd5);
         }
         if (written != DbStatus::Ok) return false;
+        ++need;
     }
+    if (added) *added += inserted;
     batch.clear();
     return true;
 }

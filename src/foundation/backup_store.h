@@ -32,8 +32,9 @@ bool BackupExists(const std::string& dbPath, std::string_view account, std::stri
 
 // The scan's bulk update: a new path is inserted pending, a path whose CreateTime or
 // ModifyTime moved by more than 0.00001 day is set pending with the new times, others stay.
-// Emptied on success; left as it was on failure.
-bool BackupSyncBatch(const std::string& dbPath, BackupBatch& batch);
+// Emptied on success, with the number of rows inserted added to `added`; left as it was
+// on failure.
+bool BackupSyncBatch(const std::string& dbPath, BackupBatch& batch, std::int64_t* added = nullptr);
 
 // Inserts every record with the given Success, all in one transaction; the batch is kept.
 bool BackupInsertAll(const std::string& dbPath, const BackupBatch& batch, int success);

@@ -56,13 +56,14 @@ std::string Md5TextHex(std::string_view bytes) {
     return Md5Hex(Md5OfText(bytes));
 }
 
-bool Md5OfStream(int fd, Md5Digest& digest) {
+bool Md5OfStream(int fd, Md5Digest& digest, std::stop_token stop) {
     Md5Stream stream;
     // Large blocks: the digest of a multi-gigabyte file is bound by read calls.
     constexpr std::size_t kBlock = 1 << 20;
     auto buffer = std::make_unique<char[]>(kBlock);
     bool complete = true;
     for (;;) {
+        if (stop.stop_requested()) return false;
         const ssize_t n = read(fd, buffer.get(), kBlock);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) complete = false;
@@ -79,13 +80,13 @@ std::string PathMd5(std::string_view path) {
     return Md5TextHex(legacy.exact ? std::string_view(legacy.bytes) : path);
 }
 
-int FileMd5(const std::string& path, std::string& hex) {
+int FileMd5(const std::string& path, std::string& hex, std::stop_token stop) {
     hex.clear();
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return errno;
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     Md5Digest digest{};
-    Md5OfStream(fd.get(), digest);
+    if (!Md5OfStream(fd.get(), digest, stop) && stop.stop_requested()) return 0;
     hex = Md5Hex(digest);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,8 @@ std::string Md5Hex(const Md5Digest& digest);
 std::string Md5TextHex(std::string_view bytes);
 
 // Digests `fd` from its current position to its end. A read error ends the digest
-// with the bytes read so far and returns false.
-bool Md5OfStream(int fd, Md5Digest& digest);
+// with the bytes read so far and returns false; so does a stop request.
+bool Md5OfStream(int fd, Md5Digest& digest, std::stop_token stop = {});
 
 // Key of a path in backuplist.db: the digest of its legacy-code-page text, so rows
 // written by earlier installations keep matching. A path that the code page can't
@@ -44,7 +45,8 @@ bool Md5OfStream(int fd, Md5Digest& digest);
 std::string PathMd5(std::string_view path);
 
 // Content digest: 0 with `hex` set, or the errno of the failed open with `hex` empty.
-int FileMd5(const std::string& path, std::string& hex);
+// A stop request ends the reading early, with `hex` empty.
+int FileMd5(const std::string& path, std::string& hex, std::stop_token stop = {});
 
 // Same digest; 1 on success, 0 for an empty path or a file that can't be opened.
 int UpdateFileMd5(const std::string& path, std::string& hex);

@@ -153,13 +153,17 @@ thread_local ConnectionCache threadConnections;
 
 }  // namespace
 
-DbStatus RunTransaction(sqlite3* db, DbPause pause, const std::function<int()>& body,
-                        std::string& error) {
+namespace {
+
+// `exec` runs one statement and answers SQLITE_OK when it completed.
+template <typename ExecFn>
+DbStatus Transaction(sqlite3* db, DbPause pause, const std::function<int()>& body,
+                     std::string& error, ExecFn exec) {
     // The write lock is taken before the statement runs: a statement must never run outside
     // the transaction just because another writer held the lock at that moment.
     const auto waitStart = std::chrono::steady_clock::now();
     int rc = SQLITE_OK;
-    while ((rc = Exec(db, "BEGIN IMMEDIATE TRANSACTION;")) != SQLITE_OK) {
+    while ((rc = exec("BEGIN IMMEDIATE TRANSACTION;")) != SQLITE_OK) {
         if (!IsBusy(rc) || !PauseWithin(waitStart, pause)) {
             error = sqlite3_errmsg(db);
             return IsBusy(rc) ? DbStatus::Busy : DbStatus::Failed;
@@ -172,7 +176,7 @@ DbStatus RunTransaction(sqlite3* db, DbPause pause, const std::function<int()>& 
         return DbStatus::Failed;
     }
     const auto commitStart = std::chrono::steady_clock::now();
-    while ((rc = Exec(db, "COMMIT TRANSACTION;;")) != SQLITE_OK) {
+    while ((rc = exec("COMMIT TRANSACTION;")) != SQLITE_OK) {
         error = sqlite3_errmsg(db);
         // The failed COMMIT rolled the transaction back: nothing was written, and every
         // further try would only report "cannot commit - no transaction is active".
@@ -183,6 +187,13 @@ DbStatus RunTransaction(sqlite3* db, DbPause pause, const std::function<int()>& 
         }
     }
     return DbStatus::Ok;
+}
+
+}  // namespace
+
+DbStatus RunTransaction(sqlite3* db, DbPause pause, const std::function<int()>& body,
+                        std::string& error) {
+    return Transaction(db, pause, body, error, [db](const char* sql) { return Exec(db, sql); });
 }
 
 void BindValue(sqlite3_stmt* statement, int index, std::string_view text) {
@@ -254,7 +265,14 @@ DbStatus DbOperation::readBound(DbTable table, DbPause pause, const char* sql, c
 
 DbStatus DbOperation::write(DbTable table, DbPause pause, const std::function<int()>& body) {
     std::string error;
-    const DbStatus status = RunTransaction(connection_->db.get(), pause, body, error);
+    // BEGIN and COMMIT run from the connection's prepared statements: parsing them for
+    // every row was a good part of a scan's cost.
+    const DbStatus status =
+        Transaction(connection_->db.get(), pause, body, error, [this](const char* sql) {
+            const int rc = runBound(
+                sql, [](sqlite3_stmt*) {}, nullptr);
+            return rc == SQLITE_DONE ? SQLITE_OK : rc;
+        });
     return status == DbStatus::Ok ? status : settle(table, status, error);
 }
 

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "foundation/super_log.h"
 #include "foundation/text.h"
@@ -35,17 +37,45 @@ void LogFailure(const char* what, int neonCode, ne_session* session) {
                          ", Request failed: " + ne_get_error(session));
 }
 
+// neon asks for the body 8 KiB at a time; reading the file a mebibyte at a time spares
+// a system call per block, which is most of what a large piece costs besides the wire.
+constexpr std::size_t kReadAhead = 1 << 20;
+
 struct BodySource {
     int fd;
     long long offset, length, sent = 0;
     PutObserver* observer;
     ne_session* session;
+    std::vector<char> ahead;
+    std::size_t aheadStart = 0, aheadEnd = 0;
 };
+
+// Up to `size` bytes of the body from `source.sent` on; 0 at its end, -1 on a read error.
+ssize_t NextBytes(BodySource& source, char* buffer, std::size_t size) {
+    if (source.aheadStart == source.aheadEnd) {
+        const long long left = source.length - source.sent;
+        if (left <= 0) return 0;
+        if (source.ahead.empty()) source.ahead.resize(std::min<long long>(left, kReadAhead));
+        const auto want = static_cast<std::size_t>(std::min<long long>(left, source.ahead.size()));
+        ssize_t n;
+        do {
+            n = pread(source.fd, source.ahead.data(), want, source.offset + source.sent);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) return -1;
+        source.aheadStart = 0;
+        source.aheadEnd = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(size, source.aheadEnd - source.aheadStart);
+    std::memcpy(buffer, source.ahead.data() + source.aheadStart, n);
+    source.aheadStart += n;
+    return static_cast<ssize_t>(n);
+}
 
 ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
     auto& source = *static_cast<BodySource*>(userdata);
     if (size == 0) {
         source.sent = 0;
+        source.aheadStart = source.aheadEnd = 0;
         if (source.observer) source.observer->restart();
         return 0;
     }
@@ -53,14 +83,8 @@ ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
         ne_set_error(source.session, "transfer abandoned");
         return -1;
     }
-    const long long left = source.length - source.sent;
-    if (left <= 0) return 0;
-    const auto want =
-        static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(size)));
-    ssize_t n;
-    do {
-        n = pread(source.fd, buffer, want, source.offset + source.sent);
-    } while (n < 0 && errno == EINTR);
+    if (source.sent >= source.length) return 0;
+    const ssize_t n = NextBytes(source, buffer, size);
     if (n <= 0) {
         // A file that shrank while it was sent: the box must not keep a short copy.
         ne_set_error(source.session, "read failed on input file");
@@ -83,7 +107,7 @@ int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
     const long long offset = std::min<long long>(job.offset, size);
     const long long length = job.length < 0 ? size - offset : std::min(job.length, size - offset);
 
-    BodySource source{fd.get(), offset, length, 0, observer, session.get()};
+    BodySource source{fd.get(), offset, length, 0, observer, session.get(), {}, 0, 0};
     ne_request* request = ne_request_create(session.get(), "PUT", job.remoteFilePath.c_str());
     ne_set_request_body_provider(request, length, ProvideBody, &source);
     int code = ne_request_dispatch(request);

@@ -84,16 +84,28 @@ void RemoveFolder(const std::string& folder, const std::map<long long, long long
     rmdir(folder.c_str());
 }
 
-int CopyInto(int to, const std::string& from, Md5Stream& digest) {
+// Without a digest to take the kernel copies the bytes, as a box's own join would.
+int CopyInto(int to, const std::string& from, Md5Stream* digest) {
     UniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return errno;
+    if (!digest) {
+        for (;;) {
+            const auto n = copy_file_range(in.get(), nullptr, to, nullptr, 1 << 30, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) return 0;
+            if (n < 0) {
+                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL) return errno;
+                break;
+            }
+        }
+    }
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const auto n = read(in.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return 0;
-        digest.update(buffer.data(), static_cast<std::size_t>(n));
+        if (digest) digest->update(buffer.data(), static_cast<std::size_t>(n));
         for (ssize_t done = 0; done < n;) {
             const auto written =
                 write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
@@ -104,20 +116,21 @@ int CopyInto(int to, const std::string& from, Md5Stream& digest) {
     }
 }
 
-// Joins pieces 1..count of `folder` into the file `joined`; the digest of the joined
-// bytes goes to `md5`. 0 or errno (then no file is left behind).
+// Joins pieces 1..count of `folder` into the file `joined`; with `md5` given, the digest
+// of the joined bytes goes there. 0 or errno (then no file is left behind).
 int JoinPieces(const std::string& folder, long long count, const std::string& joined,
-               std::string& md5) {
+               std::string* md5) {
     Md5Stream digest;
     UniqueFd out(open(joined.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!out) return errno;
     for (long long n = 1; n <= count; ++n) {
-        if (const int error = CopyInto(out.get(), folder + "/" + std::to_string(n), digest)) {
+        if (const int error =
+                CopyInto(out.get(), folder + "/" + std::to_string(n), md5 ? &digest : nullptr)) {
             unlink(joined.c_str());
             return error;
         }
     }
-    md5 = Md5Hex(digest.finish());
+    if (md5) *md5 = Md5Hex(digest.finish());
     return 0;
 }
 
@@ -185,18 +198,21 @@ nlohmann::json UpEnd(BoxCall& call) {
 
     const auto slash = target.rfind('/');
     const auto joined = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".joining";
+    // The digest is only taken for a test that set the one it expects.
+    const auto expected = TextAt(SectionAt(call.box, "expectedMd5"), StateText(*path).c_str());
     std::string md5;
     if (MakeFolders(target.substr(0, slash)) != 0 ||
-        JoinPieces(folder, scan.next - 1, joined, md5) != 0) {
+        JoinPieces(folder, scan.next - 1, joined, expected.empty() ? nullptr : &md5) != 0) {
         return Result(kStorageFailure);
     }
     auto& entry = *registered;
-    entry["md5"] = md5;
     call.changed = true;
-    const auto expected = TextAt(SectionAt(call.box, "expectedMd5"), StateText(*path).c_str());
-    if (!expected.empty() && expected != md5) {
-        unlink(joined.c_str());
-        return Result(kDigestMismatch);
+    if (!expected.empty()) {
+        entry["md5"] = md5;
+        if (expected != md5) {
+            unlink(joined.c_str());
+            return Result(kDigestMismatch);
+        }
     }
     if (rename(joined.c_str(), target.c_str()) != 0) {
         unlink(joined.c_str());

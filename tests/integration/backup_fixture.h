@@ -1,0 +1,145 @@
+#pragma once
+
+// What the backup tests against the box stack share: a page that records what it was
+// told, and a signed-in account with folders on this PC whose copies land under the
+// box's backup share.
+
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backup/backup_engine.h"
+#include "box_stack.h"
+#include "foundation/backup_store.h"
+#include "temp_folder.h"
+
+namespace zorvane {
+
+namespace fs = std::filesystem;
+using testing::BoxStack;
+using namespace std::chrono_literals;
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class RecordingPage : public BackupObserver {
+public:
+    void post(BackupCommand command) override {
+        std::lock_guard lock(mutex);
+        commands.push_back(command);
+        if (command == BackupCommand::PauseTask) pausedSeen = true;
+    }
+    void taskLine(std::string_view text) override {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(text);
+    }
+    void errorReportAvailable(bool shown) override { errorReport = shown; }
+
+    bool saw(const std::string& line) {
+        std::lock_guard lock(mutex);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    std::mutex mutex;
+    std::vector<BackupCommand> commands;
+    std::vector<std::string> lines;
+    std::atomic<bool> pausedSeen{false};
+    std::atomic<bool> errorReport{false};
+};
+
+// Without CAP_DAC_OVERRIDE even root meets the permission bits of a file, as a user does.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride() { set(false); }
+    ~WithoutFileOverride() { set(true); }
+
+private:
+    static void set(bool on) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        syscall(SYS_capget, &header, data);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+            if (on)
+                data[cap / 32].effective |= 1u << (cap % 32);
+            else
+                data[cap / 32].effective &= ~(1u << (cap % 32));
+        }
+        syscall(SYS_capset, &header, data);
+    }
+};
+
+class Backup : public ::testing::Test {
+protected:
+    Backup() : stack(BoxStack::Get()) {
+        stack.resetState();
+        fs::create_directories(folder / "data");
+        app = stack.signedIn(folder / "data");
+        app.machineId = "pc1-SN0001";
+        fs::create_directories(folder / "tmp");
+        app.tempFolder = folder / "tmp/";
+        settings = stack.settings();
+        timing.firstScanDelay = 0ms;
+        timing.scanPause = 0ms;
+        timing.uploadPause = 0ms;
+        timing.pausePoll = 20ms;
+        timing.transferPausePoll = 20ms;
+        timing.tooLargeWait = 0ms;
+        timing.reloginWait = 0ms;
+    }
+    ~Backup() override { stack.resetState(); }
+
+    std::string userFolder(const std::string& name) {
+        const std::string path = folder / ("home/" + name);
+        fs::create_directories(path);
+        app.backupFolders.emplace(app.userName, path + "/");
+        return path;
+    }
+
+    std::string onBox(const std::string& localPath) {
+        return stack.storage(0) + "/vu备份/" + app.machineId + localPath;
+    }
+
+    void runUntilIdle() {
+        BackupEngine engine(app, settings, page, timing);
+        engine.start();
+        ASSERT_TRUE(engine.waitUntilIdle(120s));
+    }
+
+    std::map<std::string, int> states() {
+        BackupBatch rows;
+        BackupSelectPending(app.backupDb(), app.userName, rows);
+        BackupSelectFailed(app.backupDb(), app.userName, rows);
+        std::map<std::string, int> result;
+        for (const auto& [path, record] : rows) result[path] = record.success;
+        return result;
+    }
+
+    BoxStack& stack;
+    testing::TempFolder folder;
+    AppState app;
+    Settings settings;
+    BackupTiming timing;
+    RecordingPage page;
+};
+
+}  // namespace zorvane

@@ -1,0 +1,156 @@
+// Live changes in a watched backup folder, against the box stack: what the user does in
+// the folder while the engine runs, and what reaches the box and the database.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "backup_fixture.h"
+#include "foundation/digest.h"
+
+namespace zorvane {
+namespace {
+
+// Changes arrive on their own time: a condition is given some seconds to come true.
+bool Eventually(const std::function<bool()>& condition, std::chrono::seconds patience = 20s) {
+    for (auto end = std::chrono::steady_clock::now() + patience;
+         std::chrono::steady_clock::now() < end;) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+class Watching : public Backup {
+protected:
+    Watching() {
+        docs = userFolder("Docs");
+        outside = folder / "outside";
+        fs::create_directories(outside);
+    }
+
+    bool arrived(const std::string& localPath, const std::string& content) {
+        return Eventually([&] { return ReadFile(onBox(localPath)) == content; });
+    }
+    int state(const std::string& path) {
+        BackupBatch rows;
+        BackupSelectPending(app.backupDb(), app.userName, rows);
+        BackupSelectFailed(app.backupDb(), app.userName, rows);
+        if (rows.contains(path)) return rows[path].success;
+        return BackupExists(app.backupDb(), app.userName, PathMd5(path)) ? kSuccessUploaded
+                                                                         : kNoRow;
+    }
+    static constexpr int kNoRow = 1000000;
+
+    std::string docs;
+    std::string outside;
+};
+
+TEST_F(Watching, FilesMadeChangedAndRenamedWhileRunningReachTheBox) {
+    WriteFile(docs + "/report.txt", "first draft");
+    BackupEngine engine(app, settings, page, timing);
+    engine.start();
+    ASSERT_TRUE(arrived(docs + "/report.txt", "first draft"));
+
+    WriteFile(docs + "/notes.txt", "new notes");
+    EXPECT_TRUE(arrived(docs + "/notes.txt", "new notes"));
+
+    WriteFile(docs + "/report.txt", "second draft");
+    EXPECT_TRUE(arrived(docs + "/report.txt", "second draft"));
+
+    // An editor's save: a new file renamed over the old one.
+    WriteFile(docs + "/.report.txt.swp", "third draft");
+    fs::rename(docs + "/.report.txt.swp", docs + "/report.txt");
+    EXPECT_TRUE(arrived(docs + "/report.txt", "third draft"));
+
+    // A renamed file is sent under its new name; the old copy stays on the box.
+    fs::rename(docs + "/notes.txt", docs + "/notes-2026.txt");
+    EXPECT_TRUE(arrived(docs + "/notes-2026.txt", "new notes"));
+    EXPECT_EQ(ReadFile(onBox(docs + "/notes.txt")), "new notes");
+
+    // Deleting changes nothing: the row and the box's copy stay.
+    fs::remove(docs + "/notes-2026.txt");
+    ASSERT_TRUE(engine.waitForChanges(10s));
+    EXPECT_EQ(state(docs + "/notes-2026.txt"), kSuccessUploaded);
+    EXPECT_EQ(ReadFile(onBox(docs + "/notes-2026.txt")), "new notes");
+}
+
+TEST_F(Watching, FoldersMadeMovedInAndRenamedWhileRunningReachTheBox) {
+    BackupEngine engine(app, settings, page, timing);
+    engine.start();
+    ASSERT_TRUE(engine.waitUntilIdle(30s));
+
+    fs::create_directories(docs + "/empty");
+    EXPECT_TRUE(Eventually([&] { return fs::is_directory(onBox(docs + "/empty")); }));
+
+    // Made in one go, faster than a watch can be put on each new folder.
+    WriteFile(docs + "/deep/a/b/c/leaf.txt", "leaf");
+    EXPECT_TRUE(arrived(docs + "/deep/a/b/c/leaf.txt", "leaf"));
+
+    WriteFile(outside + "/album/2026/photo.txt", "moved in");
+    fs::rename(outside + "/album", docs + "/album");
+    EXPECT_TRUE(arrived(docs + "/album/2026/photo.txt", "moved in"));
+
+    // A renamed folder is sent again under its new name; its uploaded rows stay.
+    fs::rename(docs + "/album", docs + "/pictures");
+    EXPECT_TRUE(arrived(docs + "/pictures/2026/photo.txt", "moved in"));
+    EXPECT_EQ(state(docs + "/album/2026/photo.txt"), kSuccessUploaded);
+    WriteFile(docs + "/pictures/2026/later.txt", "inside the renamed folder");
+    EXPECT_TRUE(arrived(docs + "/pictures/2026/later.txt", "inside the renamed folder"));
+
+    // Moved out of the tree: what happens there is no longer followed.
+    fs::rename(docs + "/pictures", outside + "/pictures");
+    WriteFile(outside + "/pictures/2026/after.txt", "not ours");
+    WriteFile(docs + "/marker.txt", "after the move out");
+    ASSERT_TRUE(arrived(docs + "/marker.txt", "after the move out"));
+    EXPECT_EQ(state(outside + "/pictures/2026/after.txt"), kNoRow);
+    EXPECT_FALSE(fs::exists(onBox(outside + "/pictures/2026/after.txt")));
+}
+
+// A file saved again while its upload runs: the copy on the box may hold the old bytes,
+// so the row must not be taken as uploaded when that transfer ends.
+TEST_F(Watching, FileChangedDuringItsUploadIsSentAgain) {
+    const std::string video = docs + "/clip.bin";
+    WriteFile(video, std::string(64 << 20, 'a'));
+    BackupEngine engine(app, settings, page, timing);
+    engine.start();
+    ASSERT_TRUE(Eventually(
+        [&] { return engine.currentFile() == "clip.bin" && engine.progressPercent() > 0; }));
+    engine.pause();
+    WriteFile(video, std::string(64 << 20, 'b'));
+    ASSERT_TRUE(Eventually([&] { return state(video) == kSuccessPending; }));
+    ASSERT_TRUE(engine.waitForChanges(10s));
+    engine.resume();
+
+    EXPECT_TRUE(arrived(video, std::string(64 << 20, 'b')));
+    ASSERT_TRUE(Eventually([&] { return state(video) == kSuccessUploaded; }));
+}
+
+// An unpacked archive: hundreds of files at once, each row written and each file sent.
+TEST_F(Watching, BurstOfChangesIsSentWhole) {
+    BackupEngine engine(app, settings, page, timing);
+    engine.start();
+    ASSERT_TRUE(engine.waitUntilIdle(30s));
+
+    constexpr int kFiles = 500;
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile(docs + "/unpacked/part" + std::to_string(i / 100) + "/f" + std::to_string(i),
+                  std::to_string(i));
+    BackupCounts counts;
+    EXPECT_TRUE(Eventually(
+        [&] {
+            BackupCountStates(app.backupDb(), app.userName, counts);
+            return counts.uploaded >= kFiles + 6 && counts.pending == 0;
+        },
+        120s))
+        << counts.uploaded << " uploaded, " << counts.pending << " pending, " << counts.failed
+        << " failed";
+    for (int i = 0; i < kFiles; i += 47)
+        EXPECT_EQ(ReadFile(onBox(docs + "/unpacked/part" + std::to_string(i / 100) + "/f" +
+                                 std::to_string(i))),
+                  std::to_string(i));
+}
+
+}  // namespace
+}  // namespace zorvane
