@@ -21,12 +21,16 @@ DavCredentials BackupEngine::davCredentials() const {
     return {WideToLegacyString(app_.userName), app_.passwordCipher};
 }
 
-// The bar never moves back within a file.
+// The bar never moves back within a file, and the page hears of it only when it moved:
+// a transfer reports every 8 KiB block.
 void BackupEngine::setProgress(int percent) {
     int current = progressPercent_;
-    while (percent > current && !progressPercent_.compare_exchange_weak(current, percent)) {
+    while (percent > current) {
+        if (progressPercent_.compare_exchange_weak(current, percent)) {
+            observer_.post(BackupCommand::RefreshProgress);
+            return;
+        }
     }
-    observer_.post(BackupCommand::RefreshProgress);
 }
 
 int BackupEngine::uploadFolder(const std::string& path) {
