@@ -28,6 +28,7 @@ namespace {
 constexpr int kOpenFailureBase = 1000;
 constexpr int kLastBackupEvery = 50;
 constexpr auto kRemainingCountInterval = std::chrono::milliseconds(500);
+constexpr int kPendingPage = 1000;
 
 constexpr const char* kOpenCauseTexts[] = {
     "genericException:An unspecified error occurred.",
@@ -212,39 +213,46 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
     observer_.taskLine(kNoBackupTask);
     if (removalsPending()) return;
 
+    // A pass goes through every pending row once, a page at a time, so that a large
+    // account never sits in memory whole; rows left pending wait for the next pass.
     for (;;) {
+        std::int64_t after = 0;
         BackupBatch pending;
-        BackupSelectPending(backupDb(), app_.userName, pending);
+        BackupSelectPendingPage(backupDb(), app_.userName, after, kPendingPage, pending);
         if (pending.empty() || stop.stop_requested()) break;
         uploadActive_ = true;
         progressPercent_ = 0;
         backupRunning_ = true;
         observer_.post(BackupCommand::RefreshProgress);
 
-        for (const auto& [path, record] : pending) {
-            if (!waitWhilePaused(stop, timing_.pausePoll)) return;
-            {
-                std::lock_guard lock(currentFileMutex_);
-                currentFile_ = NameOf(path);
-            }
-            observer_.taskLine(NameOf(path));
-            refreshRemaining();
-            observer_.post(BackupCommand::UpdateRemaining);
-            observer_.post(BackupCommand::BackupProgress);
+        while (!pending.empty()) {
+            for (const auto& [path, record] : pending) {
+                if (!waitWhilePaused(stop, timing_.pausePoll)) return;
+                {
+                    std::lock_guard lock(currentFileMutex_);
+                    currentFile_ = NameOf(path);
+                }
+                observer_.taskLine(NameOf(path));
+                refreshRemaining();
+                observer_.post(BackupCommand::UpdateRemaining);
+                observer_.post(BackupCommand::BackupProgress);
 
-            {
-                std::lock_guard lock(uploadingMutex_);
-                uploadingMd5_ = record.pathMd5;
-                uploadingChanged_ = false;
+                {
+                    std::lock_guard lock(uploadingMutex_);
+                    uploadingMd5_ = record.pathMd5;
+                    uploadingChanged_ = false;
+                }
+                uploadRecord(stop, record);
+                {
+                    std::lock_guard lock(uploadingMutex_);
+                    uploadingMd5_.clear();
+                }
+                if (stop.stop_requested()) return;
+                countRecord();
+                if (!sleepFor(stop, timing_.uploadPause)) return;
             }
-            uploadRecord(stop, record);
-            {
-                std::lock_guard lock(uploadingMutex_);
-                uploadingMd5_.clear();
-            }
-            if (stop.stop_requested()) return;
-            countRecord();
-            if (!sleepFor(stop, timing_.uploadPause)) return;
+            pending.clear();
+            BackupSelectPendingPage(backupDb(), app_.userName, after, kPendingPage, pending);
         }
         backupRunning_ = false;
         observer_.post(BackupCommand::BackupIdle);

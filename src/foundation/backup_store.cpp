@@ -21,6 +21,9 @@ constexpr const char* kSelectFailedSql =
 constexpr const char* kSelectPendingSql =
     "select Id, Account, FileFullPath, PathMD5, CreateTime, ModifyTime, FileMD5, Success "
     "from backuplist where Account = ? and Success = -1";
+constexpr const char* kSelectPendingPageSql =
+    "select Id, Account, FileFullPath, PathMD5, CreateTime, ModifyTime, FileMD5, Success "
+    "from backuplist where Account = ? and Success = -1 and Id > ? order by Id limit ?";
 constexpr const char* kCountFailedSql =
     "select count(*) from backuplist where Account = ? and Success > 0";
 constexpr const char* kCountPendingSql =
@@ -163,6 +166,26 @@ bool BackupCountStates(const std::string& dbPath, std::string_view account, Back
 
 bool BackupSelectFailed(const std::string& dbPath, std::string_view account, BackupBatch& out) {
     return SelectRecords(dbPath, kSelectFailedSql, account, out);
+}
+
+bool BackupSelectPendingPage(const std::string& dbPath, std::string_view account,
+                             std::int64_t& afterId, int limit, BackupBatch& out) {
+    DbOperation op(dbPath);
+    if (!op.opened()) return false;
+    BackupBatch rows;
+    std::int64_t last = afterId;
+    const auto onRow = [&](sqlite3_stmt* row) {
+        last = sqlite3_column_int64(row, 0);
+        BackupRecord record = RecordFromRow(row);
+        std::string key = record.fileFullPath;
+        rows.insert_or_assign(std::move(key), std::move(record));
+    };
+    if (!ReadSucceeded(op.read(DbTable::Backup, kReadPause, kSelectPendingPageSql, onRow, account,
+                               afterId, limit)))
+        return false;
+    for (auto& [path, record] : rows) out.insert_or_assign(path, std::move(record));
+    afterId = last;
+    return true;
 }
 
 bool BackupSelectPending(const std::string& dbPath, std::string_view account, BackupBatch& out) {

@@ -17,6 +17,10 @@ namespace zorvane {
 bool BackupSelectFailed(const std::string& dbPath, std::string_view account, BackupBatch& out);
 // Rows waiting for upload (Success -1), added to `out`.
 bool BackupSelectPending(const std::string& dbPath, std::string_view account, BackupBatch& out);
+// At most `limit` pending rows whose Id follows `afterId`, which moves to the last of them:
+// a pass over a large account one page at a time.
+bool BackupSelectPendingPage(const std::string& dbPath, std::string_view account,
+                             std::int64_t& afterId, int limit, BackupBatch& out);
 
 bool BackupCountFailed(const std::string& dbPath, std::string_view account, std::int64_t& count);
 bool BackupCountPending(const std::string& dbPath, std::string_view account, std::int64_t& count);

@@ -224,6 +224,35 @@ TEST_F(DatabaseTest, SyncBatchResetsOnlyRowsWhoseTimesMovedBeyondTolerance) {
     EXPECT_EQ(kept.size(), 1u);
 }
 
+// A pass over a large account reads it a page at a time: every pending row of the account
+// exactly once, nothing else.
+TEST_F(DatabaseTest, PendingPagesCoverEachPendingRowOnce) {
+    BackupBatch batch;
+    for (int i = 0; i < 7; ++i) {
+        const std::string path = "/home/me/f" + std::to_string(i);
+        batch[path] = Record(path, 0);
+    }
+    std::int64_t count = 0;
+    BackupCountPending(backup(), kAccount, count);  // makes the table
+    ASSERT_TRUE(BackupInsertAll(backup(), batch, kSuccessPending));
+    BackupSetSuccess(backup(), kAccount, DigestOf("/home/me/f3"), kSuccessUploaded);
+    BackupBatch other = {{"/home/you/x", Record("/home/you/x", 0, 45000.5, 45001.25, "other")}};
+    ASSERT_TRUE(BackupInsertAll(backup(), other, kSuccessPending));
+
+    std::vector<std::string> seen;
+    std::int64_t after = 0;
+    for (int pages = 0; pages < 10; ++pages) {
+        BackupBatch page;
+        ASSERT_TRUE(BackupSelectPendingPage(backup(), kAccount, after, 2, page));
+        if (page.empty()) break;
+        EXPECT_LE(page.size(), 2u);
+        for (const auto& [path, record] : page) seen.push_back(path);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"/home/me/f0", "/home/me/f1", "/home/me/f2",
+                                              "/home/me/f4", "/home/me/f5", "/home/me/f6"}));
+}
+
 TEST_F(DatabaseTest, InsertAllKeepsTheBatchAndUsesTheGivenSuccess) {
     createTables();
     const BackupBatch batch = {{"/a", Record("/a", 7)}, {"/b", Record("/b", 7)}};
