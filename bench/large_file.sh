@@ -3,6 +3,7 @@
 # sent straight from the file, join on the box), MB/s, beside `curl -T` of the same file
 # to the same Apache, in the same run.
 #   bench/large_file.sh [BUILD_DIR]     SIZE_MB=1024 by default; BUILD_DIR: build
+# Uses the stack already up in the namespace (bench/run), else starts one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -12,10 +13,13 @@ if [ "${2:-}" != "--inside" ]; then
 fi
 size_mb=${SIZE_MB:-1024}
 
-ZV_BIN=$build/bin "$root/tools/box-emulator/stack" up >/dev/null
-eval "$("$root/tools/box-emulator/stack" env)"
+stack=$root/tools/box-emulator/stack
+[ -s "${ZV_STACK_POINTER:-}" ] || ZV_BIN=$build/bin "$stack" up >/dev/null
+eval "$("$stack" env)"
+read -r serial _ <"$ZV_STACK/boxes"
 home=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-bench.XXXXXX")
-trap 'rm -rf "$home"' EXIT
+# A shared stack must not keep two copies of the file.
+trap 'rm -rf "$home" "$ZV_STACK/box/$serial/webdav/vu备份" "$ZV_STACK/box/$serial/webdav/curl-copy.bin"' EXIT
 export HOME=$home XDG_DATA_HOME=$home/share XDG_CONFIG_HOME=$home/config \
        XDG_RUNTIME_DIR=$home/run ZORVANE_SETTINGS=$home/zorvane.ini
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$home/big"

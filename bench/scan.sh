@@ -2,7 +2,8 @@
 # The backup scan over a tree of FILES small files in 1,000 folders, side by side with
 #   - find -printf '%T@ %p' over the same tree (the walk alone),
 #   - FILES single-row SQLite transactions on the same disk, in WAL mode with synchronous
-#     NORMAL (what one row per transaction costs here),
+#     NORMAL (what one row per transaction costs here), into a bare table and into
+#     backuplist's table with its four indexes,
 # for (a) the first scan into an empty database and (b) a rescan with nothing changed.
 #
 #   bench/scan.sh [BUILD_DIR]     FILES=100000 by default; BUILD_DIR: build-bench
@@ -12,8 +13,11 @@ build=${1:-$root/build-bench}
 files=${FILES:-100000}
 folders=1000
 
-cmake -S "$root" -B "$build" -DZORVANE_BENCH=ON >/dev/null
-cmake --build "$build" -j 2 --target scan_bench >/dev/null
+# bench/run builds everything first and passes --inside.
+if [ "${2:-}" != "--inside" ]; then
+  cmake -S "$root" -B "$build" -DZORVANE_BENCH=ON >/dev/null
+  cmake --build "$build" -j 2 --target scan_bench >/dev/null
+fi
 
 # Not under /var: the scan never enters system trees.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-bench.XXXXXX")
@@ -44,6 +48,25 @@ start=$(now)
 sqlite3 "$work/peer.db" <"$work/inserts.sql" >/dev/null
 sqlite_s=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
 
+# The same, into backuplist's own table and its four indexes: what a row per transaction
+# costs with the schema the scan must keep.
+{
+  echo "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+  echo "CREATE TABLE backuplist([Id] INTEGER PRIMARY KEY NOT NULL, [Account] varchar(256) NOT NULL,"
+  echo "  [FileFullPath] VARCHAR(512) NOT NULL, [PathMD5] varchar(128) NOT NULL,"
+  echo "  [CreateTime] float NOT NULL, [ModifyTime] float NOT NULL, [FileMD5] VARCHAR(128) NOT NULL,"
+  echo "  [Success] INTEGER NOT NULL DEFAULT -1);"
+  for column in Id Account PathMD5 FileMD5; do
+    echo "CREATE INDEX index_backup_$column On backuplist($column);"
+  done
+  for i in $(seq 1 "$files"); do
+    echo "BEGIN IMMEDIATE; INSERT INTO backuplist(Account, FileFullPath, PathMD5, CreateTime, ModifyTime, FileMD5, Success) VALUES('bench','/tree/$i',hex(randomblob(16)),1.5,2.5,'',-1); COMMIT;"
+  done
+} >"$work/inserts-schema.sql"
+start=$(now)
+sqlite3 "$work/peer-schema.db" <"$work/inserts-schema.sql" >/dev/null
+schema_s=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+
 first_s=$("$build/bin/scan_bench" "$work/data" "$work/tree")
 again_s=$("$build/bin/scan_bench" "$work/data" "$work/tree")
 
@@ -52,3 +75,4 @@ echo "(a) first scan:          $(rate "$first_s")"
 echo "(b) rescan, no change:   $(rate "$again_s")"
 echo "peer find -printf:       $(rate "$find_s")"
 echo "peer sqlite, row per tx: $(rate "$sqlite_s")"
+echo "  same, backuplist schema: $(rate "$schema_s")"

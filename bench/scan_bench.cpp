@@ -7,18 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "backup/backup_engine.h"
-
-namespace {
-
-class Quiet : public zorvane::BackupObserver {
-public:
-    void post(zorvane::BackupCommand) override {}
-    void taskLine(std::string_view) override {}
-    void errorReportAvailable(bool) override {}
-};
-
-}  // namespace
+#include "bench_support.h"
 
 int main(int argc, char** argv) {
     using namespace std::chrono;
@@ -40,7 +29,7 @@ int main(int argc, char** argv) {
     timing.firstScanDelay = timing.scanPause = timing.uploadPause = milliseconds(0);
     timing.reloginWait = hours(1);
 
-    Quiet quiet;
+    zorvane::bench::Quiet quiet;
     zorvane::BackupEngine engine(app, settings, quiet, timing);
     const auto start = steady_clock::now();
     engine.startScan();

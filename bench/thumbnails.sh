@@ -11,8 +11,11 @@ build=${1:-$root/build-bench}
 n=${N:-20}
 rounds=${ROUNDS:-3}
 
-cmake -S "$root" -B "$build" -DZORVANE_BENCH=ON >/dev/null
-cmake --build "$build" -j 2 --target thumbnail_bench >/dev/null
+# bench/run builds everything first and passes --inside.
+if [ "${2:-}" != "--inside" ]; then
+  cmake -S "$root" -B "$build" -DZORVANE_BENCH=ON >/dev/null
+  cmake --build "$build" -j 2 --target thumbnail_bench >/dev/null
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

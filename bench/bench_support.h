@@ -1,0 +1,46 @@
+#pragma once
+
+// What the bench drivers share: an observer that listens to nothing, and the signed-in
+// state for a box named on the command line, with the account from the stack's
+// environment and the pauses from the settings file.
+
+#include <cstdlib>
+#include <string>
+
+#include "app/app_state.h"
+#include "backup/backup_engine.h"
+#include "foundation/settings_file.h"
+
+namespace zorvane::bench {
+
+class Quiet : public BackupObserver {
+public:
+    void post(BackupCommand) override {}
+    void taskLine(std::string_view) override {}
+    void errorReportAvailable(bool) override {}
+};
+
+// argv[1..5]: DATA_FOLDER FOLDER HOST PORT MACHINE_ID, the account in $ZV_USER and
+// $ZV_PASSWORD_CIPHER. False when the environment lacks the account.
+inline bool SignedInApp(char** argv, AppState& app) {
+    const char* user = std::getenv("ZV_USER");
+    const char* cipher = std::getenv("ZV_PASSWORD_CIPHER");
+    if (!user || !cipher) return false;
+    app.dataFolder = argv[1];
+    app.tempFolder = app.dataFolder + "/";
+    app.userName = user;
+    app.passwordCipher = cipher;
+    app.backupFolders.emplace(app.userName, std::string(argv[2]) + "/");
+    app.boxHost = argv[3];
+    app.boxPort = std::atoi(argv[4]);
+    app.machineId = argv[5];
+    return true;
+}
+
+inline BackupTiming BenchTiming(const Settings& settings) {
+    BackupTiming timing = BackupTiming::FromSettings(settings);
+    timing.firstScanDelay = std::chrono::milliseconds(0);
+    return timing;
+}
+
+}  // namespace zorvane::bench

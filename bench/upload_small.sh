@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# (c) FILES files of 4 KiB in FOLDERS folders to the box, files/s, side by side on the same
+# Apache in the same run (pauses 0):
+#   - the engine's upload pass (upload_bench: the tree is scanned first, then every pending
+#     row goes up in one pass; the figure is that pass, its database work included),
+#   - `zorvane-cli backup --once` as a user runs it: log-in, scan and upload together,
+#   - neon_loop: the same requests as the engine (checked in Apache's access log) from a
+#     bare loop over neon,
+#   - `rclone copy` of the tree, with its default 4 transfers and with one. Its WebDAV
+#     backend keeps connections open and sends about 3 requests a file (MKCOL, PUT,
+#     PROPFIND), but spaces all requests at least 10 ms apart (its pacer, fixed in 1.60).
+# The box folder is emptied before each run, so every tool makes the same folders. Each
+# runs ROUNDS times; the best round counts.
+#
+#   bench/upload_small.sh [BUILD_DIR]     FILES=2000 FOLDERS=4 ROUNDS=2; BUILD_DIR: build-bench
+# Uses the stack already up in the namespace (bench/run), else starts one.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+if [ "${2:-}" != "--inside" ]; then
+  command -v rclone >/dev/null || "$root/scripts/install-deps"
+  cmake -S "$root" -B "$build" -DZORVANE_BENCH=ON >/dev/null
+  cmake --build "$build" -j 2 \
+    --target zorvane-cli box-emulator box-announcer box-htpasswd upload_bench neon_loop >/dev/null
+  exec "$root/scripts/netns-run" "$0" "$build" --inside
+fi
+files=${FILES:-2000}
+folders=${FOLDERS:-4}
+rounds=${ROUNDS:-2}
+machine=zorvane-bench
+
+stack=$root/tools/box-emulator/stack
+[ -s "${ZV_STACK_POINTER:-}" ] || ZV_BIN=$build/bin "$stack" up >/dev/null
+eval "$("$stack" env)"
+address=${ZV_BOX_ADDRESSES%% *}
+read -r serial _ <"$ZV_STACK/boxes"
+share=$ZV_STACK/box/$serial/webdav/vu备份
+
+# Not under /var: the scan never enters system trees.
+work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-bench.XXXXXX")
+trap 'rm -rf "$work" "$share"' EXIT
+export HOME=$work/home XDG_DATA_HOME=$work/home/share XDG_CONFIG_HOME=$work/home/config \
+       XDG_RUNTIME_DIR=$work/home/run ZORVANE_SETTINGS=$work/zorvane.ini
+mkdir -m 0700 "$HOME" "$XDG_RUNTIME_DIR"
+printf '[cloud]\nhost=127.0.0.1\nport=%s\n[credential]\nkey=%s\n[backup]\nscan_pause_ms=0\nupload_pause_ms=0\n' \
+  "$ZV_CLOUD_PORT" "$ZV_CREDENTIAL_KEY" >"$ZORVANE_SETTINGS"
+
+tree=$work/tree
+per=$((files / folders))
+for d in $(seq 1 "$folders"); do
+  mkdir -p "$tree/d$d"
+  head -c $((per * 4096)) /dev/urandom |
+    split -b 4096 -d -a 5 --additional-suffix=.dat - "$tree/d$d/f"
+done
+
+export ZV_USER ZV_PASSWORD_CIPHER
+cli=$build/bin/zorvane-cli
+export RCLONE_CONFIG_ZVBOX_TYPE=webdav RCLONE_CONFIG_ZVBOX_VENDOR=other \
+       RCLONE_CONFIG_ZVBOX_URL=http://$address:$ZV_BOX_PORT/webdav RCLONE_CONFIG_ZVBOX_USER=$ZV_USER
+RCLONE_CONFIG_ZVBOX_PASS=$(rclone obscure - <<<"$ZV_PASSWORD_CIPHER")
+export RCLONE_CONFIG_ZVBOX_PASS
+
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'; }
+log_lines() { wc -l <"$ZV_DAV_LOG"; }
+
+# Every tool starts from an empty share and must leave all files on the box.
+fresh_share() { rm -rf "$share"; }
+check_share() {
+  local got
+  got=$(find "$share" -type f -name '*.dat' 2>/dev/null | wc -l)
+  [ "$got" -eq "$files" ] || echo "warning: $1 left $got of $files files on the box" >&2
+}
+
+run_engine() {
+  rm -rf "$work/data" && mkdir "$work/data"
+  local result
+  result=$("$build/bin/upload_bench" "$work/data" "$tree" "$address" "$ZV_BOX_PORT" "$machine")
+  read -r took uploaded failed <<<"$result"
+  [ "$failed" -eq 0 ] || echo "warning: the engine failed $failed rows ($uploaded uploaded)" >&2
+  echo "$took"
+}
+
+run_cli() {
+  rm -rf "$XDG_DATA_HOME" "$XDG_CONFIG_HOME/zorvane"
+  $cli login --user "$ZV_USER" --password-stdin --remember <<<"$ZV_PASSWORD" >/dev/null
+  $cli folders add "$tree" >/dev/null
+  local start=$EPOCHREALTIME
+  $cli backup --once >/dev/null
+  seconds_since "$start"
+}
+
+run_neon() {
+  local result
+  result=$("$build/bin/neon_loop" "$address" "$ZV_BOX_PORT" "$machine" "$tree")
+  read -r took failed <<<"$result"
+  [ "$failed" -eq 0 ] || echo "warning: the neon loop failed $failed requests" >&2
+  echo "$took"
+}
+
+run_rclone() {
+  local start=$EPOCHREALTIME
+  rclone copy -q --transfers "$1" "$tree" "zvbox:vu备份/$machine$tree"
+  seconds_since "$start"
+}
+
+# Times one run from an empty share; the engine's and the neon loop's requests are kept.
+declare -A best
+timed() {
+  local name=$1 first took
+  shift
+  fresh_share
+  first=$(log_lines)
+  took=$("$@")
+  check_share "$name"
+  sed -n "$((first + 1)),\$p" "$ZV_DAV_LOG" >"$work/$name.requests"
+  if [ -z "${best[$name]:-}" ] || awk -v t="$took" -v b="${best[$name]}" 'BEGIN { exit !(t < b) }'; then
+    best[$name]=$took
+  fi
+}
+
+for _ in $(seq 1 "$rounds"); do
+  timed engine run_engine
+  timed neon run_neon
+  timed cli run_cli
+  timed rclone4 run_rclone 4
+  timed rclone1 run_rclone 1
+done
+
+# Apache logs a request after its answer, so neighbours of two connections may swap.
+if cmp -s <(sort "$work/engine.requests") <(sort "$work/neon.requests"); then
+  same="yes, $(wc -l <"$work/engine.requests") requests"
+else
+  cp "$work/engine.requests" "$work/neon.requests" "${TMPDIR:-/tmp}/"
+  same="NO: see ${TMPDIR:-/tmp}/{engine,neon}.requests"
+fi
+
+echo "$files files of 4 KiB in $folders folders, best of $rounds rounds"
+rate() { awk -v n="$files" -v s="$2" -v l="$1" 'BEGIN { printf "%-46s %7.0f files/s (%.2f s)\n", l, n / s, s }'; }
+rate "engine, upload pass (upload_bench)" "${best[engine]}"
+rate "engine, backup --once (log-in, scan, upload)" "${best[cli]}"
+rate "neon loop, same requests" "${best[neon]}"
+rate "rclone copy, 4 transfers" "${best[rclone4]}"
+rate "rclone copy, 1 transfer" "${best[rclone1]}"
+awk -v e="${best[engine]}" -v n="${best[neon]}" \
+  'BEGIN { printf "engine / neon: %.2f (target >= 0.8)\n", n / e }'
+echo "engine and neon loop sent the same requests: $same"
