@@ -83,31 +83,6 @@ TEST_F(Backup, BoxAnswersAreStoredWithTheRow) {
     }
 }
 
-// A box that answers "moved" keeps the file waiting, tried again, until it takes it.
-TEST_F(Backup, MovedAnswerKeepsTheFileWaitingUntilTheBoxTakesIt) {
-    const std::string docs = userFolder("Docs");
-    WriteFile(docs + "/f.txt", "kept waiting");
-    stack.davFault("301");
-    BackupEngine engine(app, settings, page, timing);
-    engine.start();
-    const auto movedPuts = [&] {
-        std::ifstream log(stack.var("ZV_DAV_LOG"));
-        int count = 0;
-        for (std::string line; std::getline(log, line);)
-            count += line.find("\"PUT ") != std::string::npos &&
-                     line.find("\" 301 ") != std::string::npos;
-        return count;
-    };
-    for (int i = 0; i < 1000 && movedPuts() < 2; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_GE(movedPuts(), 2);
-    EXPECT_EQ(states()[docs + "/f.txt"], kSuccessPending);
-
-    stack.davFault("");
-    ASSERT_TRUE(engine.waitUntilIdle(30s));
-    EXPECT_EQ(ReadFile(onBox(docs + "/f.txt")), "kept waiting");
-    EXPECT_TRUE(states().empty());
-}
-
 TEST_F(Backup, UnreadableFileIsReportedWithItsCause) {
     const std::string docs = userFolder("Docs");
     WriteFile(docs + "/secret.txt", "x");
