@@ -13,18 +13,14 @@ if [ "${2:-}" != "--inside" ]; then
 fi
 size_mb=${SIZE_MB:-1024}
 
-stack=$root/tools/box-emulator/stack
-[ -s "${ZV_STACK_POINTER:-}" ] || ZV_BIN=$build/bin "$stack" up >/dev/null
-eval "$("$stack" env)"
-read -r serial _ <"$ZV_STACK/boxes"
+# shellcheck source=bench/stack_home.sh
+. "$root/bench/stack_home.sh"
+bench_stack "$build"
 home=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-bench.XXXXXX")
 # A shared stack must not keep two copies of the file.
-trap 'rm -rf "$home" "$ZV_STACK/box/$serial/webdav/vu备份" "$ZV_STACK/box/$serial/webdav/curl-copy.bin"' EXIT
-export HOME=$home XDG_DATA_HOME=$home/share XDG_CONFIG_HOME=$home/config \
-       XDG_RUNTIME_DIR=$home/run ZORVANE_SETTINGS=$home/zorvane.ini
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$home/big"
-printf '[cloud]\nhost=127.0.0.1\nport=%s\n[credential]\nkey=%s\n[backup]\nscan_pause_ms=0\nupload_pause_ms=0\n' \
-  "$ZV_CLOUD_PORT" "$ZV_CREDENTIAL_KEY" >"$ZORVANE_SETTINGS"
+trap 'rm -rf "$home" "$share" "$ZV_STACK/box/$serial/webdav/curl-copy.bin"' EXIT
+bench_home "$home"
+mkdir "$home/big"
 head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$home/big/file.bin"
 
 cli=$build/bin/zorvane-cli

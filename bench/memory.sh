@@ -22,20 +22,14 @@ files=${FILES:-100000}
 folders=1000
 limit=${LIMIT_S:-}
 
-stack=$root/tools/box-emulator/stack
-[ -s "${ZV_STACK_POINTER:-}" ] || ZV_BIN=$build/bin "$stack" up >/dev/null
-eval "$("$stack" env)"
-read -r serial _ <"$ZV_STACK/boxes"
-share=$ZV_STACK/box/$serial/webdav/vu备份
+# shellcheck source=bench/stack_home.sh
+. "$root/bench/stack_home.sh"
+bench_stack "$build"
 
 # Not under /var: the scan never enters system trees.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-bench.XXXXXX")
 trap 'rm -rf "$work" "$share"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/home/share XDG_CONFIG_HOME=$work/home/config \
-       XDG_RUNTIME_DIR=$work/home/run ZORVANE_SETTINGS=$work/zorvane.ini
-mkdir -m 0700 "$HOME" "$XDG_RUNTIME_DIR"
-printf '[cloud]\nhost=127.0.0.1\nport=%s\n[credential]\nkey=%s\n[backup]\nscan_pause_ms=0\nupload_pause_ms=0\n' \
-  "$ZV_CLOUD_PORT" "$ZV_CREDENTIAL_KEY" >"$ZORVANE_SETTINGS"
+bench_home "$work"
 
 per=$((files / folders))
 for d in $(seq 1 "$folders"); do

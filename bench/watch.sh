@@ -25,12 +25,9 @@ folders=1000
 idle_s=${IDLE_S:-60}
 machine=zorvane-bench
 
-stack=$root/tools/box-emulator/stack
-[ -s "${ZV_STACK_POINTER:-}" ] || ZV_BIN=$build/bin "$stack" up >/dev/null
-eval "$("$stack" env)"
-address=${ZV_BOX_ADDRESSES%% *}
-read -r serial _ <"$ZV_STACK/boxes"
-share=$ZV_STACK/box/$serial/webdav/vu备份
+# shellcheck source=bench/stack_home.sh
+. "$root/bench/stack_home.sh"
+bench_stack "$build"
 
 # Not under /var: the scan never enters system trees.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-bench.XXXXXX")
@@ -41,14 +38,7 @@ cleanup() {
   rm -rf "$work" "$share"
 }
 trap cleanup EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/home/share XDG_CONFIG_HOME=$work/home/config \
-       XDG_RUNTIME_DIR=$work/home/run ZORVANE_SETTINGS=$work/zorvane.ini
-mkdir -m 0700 "$HOME" "$XDG_RUNTIME_DIR"
-settings() {
-  printf '[cloud]\nhost=127.0.0.1\nport=%s\n[credential]\nkey=%s\n[backup]\nscan_pause_ms=0\nupload_pause_ms=%s\n' \
-    "$ZV_CLOUD_PORT" "$ZV_CREDENTIAL_KEY" "$1" >"$ZORVANE_SETTINGS"
-}
-settings 0
+bench_home "$work"
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # (1)
@@ -77,7 +67,7 @@ $cli login --user "$ZV_USER" --password-stdin --remember <<<"$ZV_PASSWORD" >/dev
 $cli folders add "$work/tree" >/dev/null
 count() { sqlite3 "$db" "SELECT COUNT(*) FROM backuplist WHERE $1;" 2>/dev/null || echo 0; }
 
-settings 3600000
+bench_settings 3600000
 $cli backup --watch >/dev/null &
 watcher=$!
 deadline=$((SECONDS + 1800))
@@ -90,7 +80,7 @@ wait "$watcher"
 watcher=""
 account=${ZV_USER//\'/\'\'}
 sqlite3 "$db" "UPDATE backuplist SET Success = 0 WHERE Account = '$account';"
-settings 0
+bench_settings 0
 
 # utime + stime of every thread, in clock ticks.
 cpu() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
