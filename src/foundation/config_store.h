@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zorvane {
 
@@ -20,6 +22,14 @@ bool ConfigGetPairs(const std::string& dbPath, std::string_view key,
                     std::multimap<std::string, std::string>& pairs);
 
 bool ConfigInsert(const std::string& dbPath, std::string_view key, std::string_view value);
+
+// Each named key ends with exactly one row holding its value, all in one transaction:
+// no other key is touched and no reader sees a key missing or doubled.
+bool ConfigSetValues(const std::string& dbPath,
+                     const std::vector<std::pair<std::string_view, std::string>>& values);
+
+// One row `key` = `value` unless an equal row exists already.
+bool ConfigInsertUnique(const std::string& dbPath, std::string_view key, std::string_view value);
 
 // Both empty: every row; `value` empty: the rows named `key`; else the rows with both.
 bool ConfigDelete(const std::string& dbPath, std::string_view key, std::string_view value);
