@@ -19,6 +19,7 @@
 #include "backup/backup_events.h"
 #include "backup/change_jobs.h"
 #include "backup/change_watcher.h"
+#include "backup/folder_rules.h"
 #include "foundation/backup_record.h"
 #include "foundation/settings_file.h"
 #include "protocol/webdav.h"
@@ -101,7 +102,8 @@ private:
 
     // scan_worker.cpp
     void scanWorker(std::stop_token stop);
-    bool scanFolder(std::stop_token& stop, const std::string& folder, BackupBatch& batch);
+    bool scanFolder(std::stop_token& stop, const std::string& folder, const WalkOrigin& origin,
+                    BackupBatch& batch);
     void writeBatch(BackupBatch& batch);
     void finishPass(BackupBatch& batch, BackupCommand announce);
     bool removalsPending();

@@ -62,7 +62,7 @@ void BackupEngine::writeBatch(BackupBatch& batch) {
 }
 
 bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
-                              BackupBatch& batch) {
+                              const WalkOrigin& origin, BackupBatch& batch) {
     if (folder.empty()) return true;
     const std::string base = WithoutSlash(folder);
     UniqueFd fd(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -81,10 +81,10 @@ bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
         const std::string path = (base == "/" ? "" : base) + "/" + std::string(name);
 
         if (kind == EntryKind::Folder) {
-            if (IsSystemFolder(path)) continue;
+            if (IsSystemFolder(path, origin)) continue;
             batch[path] =
                 BackupRecord{app_.userName, path, PathMd5(path), 0, 0, "", kSuccessPending};
-            if (!scanFolder(stop, path, batch)) return false;
+            if (!scanFolder(stop, path, origin, batch)) return false;
             continue;
         }
 
@@ -126,7 +126,7 @@ void BackupEngine::scanWorker(std::stop_token stop) {
     BackupBatch batch;
     if (!added.empty()) {
         for (const std::string& folder : added)
-            if (!scanFolder(stop, folder, batch)) return;
+            if (!scanFolder(stop, folder, {folder, app_.homeFolder}, batch)) return;
         finishPass(batch, BackupCommand::UpdateRemaining);
         std::lock_guard lock(addedLock_);
         addedFolders_.clear();
@@ -136,7 +136,7 @@ void BackupEngine::scanWorker(std::stop_token stop) {
     for (const auto& [user, folder] : folders) {
         if (strcasecmp(user.c_str(), app_.userName.c_str()) != 0 || added.contains(folder))
             continue;
-        if (!scanFolder(stop, folder, batch)) return;
+        if (!scanFolder(stop, folder, {folder, app_.homeFolder}, batch)) return;
     }
     finishPass(batch, BackupCommand::ScanFinished);
 }

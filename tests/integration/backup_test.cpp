@@ -49,6 +49,17 @@ TEST_F(Backup, TreeArrivesAtTheRightPathsWithItsBytes) {
     EXPECT_EQ(after, unchanged);
 }
 
+// Homes may live under /var (/var/home/me): a folder chosen there is sent whole, like a
+// folder anywhere else.
+TEST_F(Backup, SubfoldersOfAFolderChosenUnderVarAreSent) {
+    const testing::ScopedEnv underVar("TMPDIR", "/var/tmp");
+    const testing::TempFolder home;
+    WriteFile(home / "Docs/sub/report.txt", "report");
+    app.backupFolders.emplace(app.userName, home.path() + "/");
+    runUntilIdle();
+    EXPECT_EQ(ReadFile(onBox(home / "Docs/sub/report.txt")), "report");
+}
+
 TEST_F(Backup, LastBackupTimeIsKeptEveryFiftyRecords) {
     const std::string docs = userFolder("Docs");
     for (int i = 0; i < 50; ++i) WriteFile(docs + "/f" + std::to_string(i), "x");
