@@ -57,7 +57,7 @@ public:
     // As the page opens: the scan (after its first delay), the upload, and a watch on
     // every backup folder of the account.
     void start();
-    // Each starts its worker unless it runs already.
+    // Each starts its worker; one that runs already goes round once more.
     void startScan();
     void startUpload();
     // Before the folder chooser opens: the scan ends at its next safe point.
@@ -99,6 +99,8 @@ private:
     void wakeUpload() override;
     void changesDropped() override;
     void watchAccountFolders();
+    void runWorker(std::stop_token stop, void (BackupEngine::*work)(std::stop_token), bool& again,
+                   std::atomic<bool>& running);
 
     // scan_worker.cpp
     void scanWorker(std::stop_token stop);
@@ -114,6 +116,7 @@ private:
     void storeResult(const BackupRecord& record, int value, const std::string& fileMd5);
     void deleteRow(const BackupRecord& record);
     void countRecord();
+    void markBackupTime();
     void refreshRemaining();
 
     // item_upload.cpp
@@ -168,6 +171,7 @@ private:
     std::atomic<bool> scanRunning_{false};
     std::atomic<bool> uploadRunning_{false};
     bool uploadAgain_ = false;  // guarded by workersMutex_
+    bool scanAgain_ = false;    // guarded by workersMutex_
     std::atomic<bool> ending_{false};
     std::jthread scanThread_;
     std::jthread uploadThread_;

@@ -75,10 +75,9 @@ bool IsSystemFolder(std::string_view path, const WalkOrigin& origin) {
     for (const std::string_view part : kLinuxSystemParts)
         if (NamedBelow(slashed, part, from)) return true;
 
-    if (!origin.home.empty()) {
-        const std::string home = Slashed(origin.home);
-        if (slashed.starts_with(home) || home.starts_with(slashed)) return false;
-    }
+    // A home at the root (a service account's) would open every tree.
+    const std::string home = Slashed(origin.home);
+    if (home != "/" && (slashed.starts_with(home) || home.starts_with(slashed))) return false;
     return InSystemTree(slashed, from);
 }
 

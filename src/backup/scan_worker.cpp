@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "backup/backup_engine.h"
+#include "backup/folder_removal.h"
 #include "backup/folder_rules.h"
 #include "foundation/backup_store.h"
 #include "foundation/digest.h"
@@ -115,7 +116,7 @@ void BackupEngine::scanWorker(std::stop_token stop) {
     if (!sleepFor(stop, timing_.firstScanDelay)) return;
     {
         std::lock_guard lock(removedLock_);
-        BackupDeleteUnderFolders(backupDb(), app_.userName, removedFolders_);
+        RunRemovalPass(backupDb(), app_.userName, removedFolders_);
         removedFolders_.clear();
     }
     std::set<std::string> added;

@@ -58,6 +58,7 @@ TEST(FolderRules, SystemFoldersAreThoseBelowTheWalksOwnFolder) {
         {"/var/home/meme", rootWithHome, true},
         {"/var/lib", rootWithHome, true},
         {"/var/home/me/x", root, true},
+        {"/proc/1", {"/", "/"}, true},
         // A walk's folder that is not above the path is no help.
         {"/proc/1", {"/home/me/", ""}, true},
         // Windows system folders, by name anywhere.
