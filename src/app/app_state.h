@@ -30,6 +30,7 @@ struct AppState {
     std::string dataFolder;
     std::string programFolder;
     std::string picturesFolder;
+    std::string homeFolder;  // with links resolved, as the scan meets it
     std::string localAddress;
     std::string machineId;
 

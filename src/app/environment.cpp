@@ -86,6 +86,9 @@ void PrepareFolders(AppState& app) {
     MakeFolder(app.dataFolder, 0700);
     app.picturesFolder = XdgPicturesDir() + "/zorvane";
     MakeFolder(app.picturesFolder, 0755);
+    const std::string home = HomeFolder();
+    char real[PATH_MAX] = {};
+    app.homeFolder = realpath(home.c_str(), real) ? real : home;
     app.programFolder = ProgramFolder();
 }
 

@@ -10,7 +10,7 @@
 
 namespace zorvane {
 
-// tempFolder, dataFolder, picturesFolder and programFolder. The data and temp
+// tempFolder, dataFolder, picturesFolder, homeFolder and programFolder. The data and temp
 // folders are user-only (0700): they hold the remembered password and work files
 // with fixed names. A folder that can't be made stays named; later users report.
 void PrepareFolders(AppState& app);

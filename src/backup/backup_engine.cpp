@@ -43,16 +43,20 @@ void BackupEngine::start() {
     watchAccountFolders();
 }
 
+// A scan asked for while one runs follows it: the running one may have passed the
+// changes it is wanted for.
 void BackupEngine::startScan() {
     std::lock_guard lock(workersMutex_);
-    if (scanRunning_ || ending_) return;
+    if (ending_) return;
+    if (scanRunning_) {
+        scanAgain_ = true;
+        return;
+    }
     if (scanThread_.joinable()) scanThread_.join();
     scanRunning_ = true;
+    scanAgain_ = false;
     scanThread_ = std::jthread([this](std::stop_token stop) {
-        scanWorker(stop);
-        std::lock_guard wakeLock(wakeMutex_);
-        scanRunning_ = false;
-        wake_.notify_all();
+        runWorker(stop, &BackupEngine::scanWorker, scanAgain_, scanRunning_);
     });
 }
 
@@ -69,16 +73,25 @@ void BackupEngine::startUpload() {
     uploadRunning_ = true;
     uploadAgain_ = false;
     uploadThread_ = std::jthread([this](std::stop_token stop) {
-        for (;;) {
-            uploadWorker(stop);
-            std::lock_guard again(workersMutex_);
-            if (!uploadAgain_ || stop.stop_requested()) break;
-            uploadAgain_ = false;
-        }
-        std::lock_guard wakeLock(wakeMutex_);
-        uploadRunning_ = false;
-        wake_.notify_all();
+        runWorker(stop, &BackupEngine::uploadWorker, uploadAgain_, uploadRunning_);
     });
+}
+
+// A worker ends in the same step in which it finds itself not asked again, so that a
+// request made meanwhile either starts a new worker or is seen by this one.
+void BackupEngine::runWorker(std::stop_token stop, void (BackupEngine::*work)(std::stop_token),
+                             bool& again, std::atomic<bool>& running) {
+    for (;;) {
+        (this->*work)(stop);
+        std::lock_guard lock(workersMutex_);
+        if (!again || stop.stop_requested()) {
+            running = false;
+            break;
+        }
+        again = false;
+    }
+    std::lock_guard wakeLock(wakeMutex_);
+    wake_.notify_all();
 }
 
 // The scan checks its stop token between entries and never inside a batch write.

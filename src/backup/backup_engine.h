@@ -19,6 +19,7 @@
 #include "backup/backup_events.h"
 #include "backup/change_jobs.h"
 #include "backup/change_watcher.h"
+#include "backup/folder_rules.h"
 #include "foundation/backup_record.h"
 #include "foundation/settings_file.h"
 #include "protocol/webdav.h"
@@ -56,7 +57,7 @@ public:
     // As the page opens: the scan (after its first delay), the upload, and a watch on
     // every backup folder of the account.
     void start();
-    // Each starts its worker unless it runs already.
+    // Each starts its worker; one that runs already goes round once more.
     void startScan();
     void startUpload();
     // Before the folder chooser opens: the scan ends at its next safe point.
@@ -98,10 +99,13 @@ private:
     void wakeUpload() override;
     void changesDropped() override;
     void watchAccountFolders();
+    void runWorker(std::stop_token stop, void (BackupEngine::*work)(std::stop_token), bool& again,
+                   std::atomic<bool>& running);
 
     // scan_worker.cpp
     void scanWorker(std::stop_token stop);
-    bool scanFolder(std::stop_token& stop, const std::string& folder, BackupBatch& batch);
+    bool scanFolder(std::stop_token& stop, const std::string& folder, const WalkOrigin& origin,
+                    BackupBatch& batch);
     void writeBatch(BackupBatch& batch);
     void finishPass(BackupBatch& batch, BackupCommand announce);
     bool removalsPending();
@@ -112,6 +116,7 @@ private:
     void storeResult(const BackupRecord& record, int value, const std::string& fileMd5);
     void deleteRow(const BackupRecord& record);
     void countRecord();
+    void markBackupTime();
     void refreshRemaining();
 
     // item_upload.cpp
@@ -166,6 +171,7 @@ private:
     std::atomic<bool> scanRunning_{false};
     std::atomic<bool> uploadRunning_{false};
     bool uploadAgain_ = false;  // guarded by workersMutex_
+    bool scanAgain_ = false;    // guarded by workersMutex_
     std::atomic<bool> ending_{false};
     std::jthread scanThread_;
     std::jthread uploadThread_;

@@ -23,6 +23,7 @@ public:
         jobs_.push({ChangeKind::NameChanged, oldPath, newPath});
     }
     void OnWatchIncomplete(const std::string&) override { observer_.watchingIncomplete(); }
+    void OnChangesLost(const std::string&) override { jobs_.changesLost(); }
 
 private:
     ChangeJobs& jobs_;

@@ -49,6 +49,14 @@ void ChangeJobs::push(ChangeJob job) {
     changed_.notify_all();
 }
 
+void ChangeJobs::changesLost() {
+    {
+        std::lock_guard lock(mutex_);
+        dropped_ = true;
+    }
+    changed_.notify_all();
+}
+
 bool ChangeJobs::waitUntilDone(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [this] { return queue_.empty() && !busy_; });

@@ -32,7 +32,8 @@ public:
     // Called before a row is set pending again: it may be on its way to the box now.
     virtual void rowChanging(const std::string& pathMd5) = 0;
     virtual void wakeUpload() = 0;
-    // Changes were dropped because the queue was full: a full scan must find them.
+    // Changes went unrecorded (this queue or the system's was full): a full scan must find
+    // them.
     virtual void changesDropped() = 0;
 };
 
@@ -48,6 +49,8 @@ public:
 
     // Never blocks.
     void push(ChangeJob job);
+    // The watcher lost changes: the sink hears of it before the next job runs.
+    void changesLost();
     void stop();
     // Until every queued job ran; false when `timeout` passed first.
     bool waitUntilDone(std::chrono::milliseconds timeout);

@@ -288,9 +288,10 @@ void CDirectoryChangeWatcher::Apply(const WatchChange& change) {
     switch (change.kind) {
         case WatchChangeKind::Overflow:
             SuperLogWrite(2,
-                          "Change watching: the inotify queue overflowed; the changes lost wait "
-                          "for the next full scan");
+                          "Change watching: the inotify queue overflowed; a full scan finds the "
+                          "changes lost");
             Resync();
+            ChangesLost();
             return;
         case WatchChangeKind::WatchGone:
             LoseRoots(change.wd, ENOENT);
@@ -463,6 +464,13 @@ void CDirectoryChangeWatcher::Resync() {
         Release(old);
         if (error != 0) LoseTree(id, error);
     }
+}
+
+// Told once every tree stands again, so that a scan it starts misses no later change.
+void CDirectoryChangeWatcher::ChangesLost() {
+    std::vector<std::pair<std::shared_ptr<CDirectoryChangeHandler>, std::string>> told;
+    for (const auto& [id, tree] : trees_) told.emplace_back(tree.handler, tree.folder);
+    for (const auto& [handler, folder] : told) handler->OnChangesLost(folder);
 }
 
 void CDirectoryChangeWatcher::LoseRoots(int wd, int error) {

@@ -49,6 +49,9 @@ public:
     virtual void OnWatchStopped(const std::string& /*folder*/) {}
     // The per-user inotify watch limit left part of this tree unwatched (once per WatchFolder).
     virtual void OnWatchIncomplete(const std::string& /*folder*/) {}
+    // The system's queue of changes overflowed: changes in this tree went unreported. The
+    // tree is watched whole again by the time this is called.
+    virtual void OnChangesLost(const std::string& /*folder*/) {}
 };
 
 class CDirectoryChangeWatcher {
@@ -113,6 +116,7 @@ private:
     void Deliver(int tree, WatchChangeKind kind, const std::string& path, bool folder,
                  const std::string& newPath = {});
     void Resync();
+    void ChangesLost();
     void LoseRoots(int wd, int error);
     void LoseTree(int tree, int error);
     void Drop(int tree);

@@ -12,19 +12,42 @@ namespace zorvane {
 namespace {
 
 // Matched anywhere in the lower-cased path with a "\" appended.
-constexpr const char* kWindowsSystemFolders[] = {
+constexpr std::string_view kWindowsSystemFolders[] = {
     ":\\windows\\",     ":\\program files\\", ":\\program files (x86)\\",
     ":\\programdata\\", ":\\msocache\\",      ":\\$recycle.bin\\",
     ":\\recovery\\",    ":\\recycler\\",      ":\\system volume information\\",
     ":\\perflogs\\",    ":\\boot\\"};
 
-// Matched at the start of the path with a "/" appended.
-constexpr const char* kLinuxSystemTrees[] = {"/proc/", "/sys/", "/dev/", "/run/",
-                                             "/boot/", "/usr/", "/bin/", "/sbin/",
-                                             "/etc/",  "/var/", "/snap/"};
+// Matched at the start of the path with a "/" appended; so is "/lib" (/lib, /lib32,
+// /lib64, /libx32).
+constexpr std::string_view kLinuxSystemTrees[] = {"/proc/", "/sys/", "/dev/", "/run/",
+                                                  "/boot/", "/usr/", "/bin/", "/sbin/",
+                                                  "/etc/",  "/var/", "/snap/"};
+constexpr std::string_view kLibraryTrees = "/lib";
 
 // Matched anywhere in the path with a "/" appended.
-constexpr const char* kLinuxSystemParts[] = {"/lost+found/", "/.local/share/Trash/"};
+constexpr std::string_view kLinuxSystemParts[] = {"/lost+found/", "/.local/share/Trash/"};
+
+std::string Slashed(std::string_view path) {
+    std::string slashed(path);
+    if (slashed.empty() || slashed.back() != '/') slashed += '/';
+    return slashed;
+}
+
+// `part` occurs in `text` and ends after its first `from` bytes: the folder it names lies
+// below the walk's folder, whose slashed path is that long.
+bool NamedBelow(std::string_view text, std::string_view part, std::size_t from) {
+    const std::size_t start = from >= part.size() ? from - part.size() + 1 : 0;
+    return text.find(part, start) != std::string_view::npos;
+}
+
+// The first folder of the path is a system tree that lies below the walk's folder.
+bool InSystemTree(std::string_view slashed, std::size_t from) {
+    for (const std::string_view tree : kLinuxSystemTrees)
+        if (slashed.starts_with(tree)) return tree.size() > from;
+    if (slashed.starts_with(kLibraryTrees)) return slashed.find('/', 1) + 1 > from;
+    return false;
+}
 
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -37,21 +60,25 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
 
 }  // namespace
 
-bool IsSystemFolder(std::string_view path) {
+bool IsSystemFolder(std::string_view path, const WalkOrigin& origin) {
+    const std::string slashed = Slashed(path);
+    // How much of the path is the walk's folder; a folder not above the path is none.
+    const std::string start = Slashed(origin.folder);
+    const std::size_t from = slashed.starts_with(start) ? start.size() : 1;
+
     std::string lower(path);
+    lower += '\\';
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const char* folder : kWindowsSystemFolders)
-        if ((lower + "\\").find(folder) != std::string::npos) return true;
+    for (const std::string_view folder : kWindowsSystemFolders)
+        if (NamedBelow(lower, folder, from)) return true;
+    for (const std::string_view part : kLinuxSystemParts)
+        if (NamedBelow(slashed, part, from)) return true;
 
-    const std::string slashed = std::string(path) + "/";
-    for (const char* tree : kLinuxSystemTrees)
-        if (slashed.rfind(tree, 0) == 0) return true;
-    if (slashed.rfind("/lib", 0) == 0) return true;  // /lib, /lib32, /lib64, /libx32
-
-    for (const char* part : kLinuxSystemParts)
-        if (slashed.find(part) != std::string::npos) return true;
-    return false;
+    // A home at the root (a service account's) would open every tree.
+    const std::string home = Slashed(origin.home);
+    if (home != "/" && (slashed.starts_with(home) || home.starts_with(slashed))) return false;
+    return InSystemTree(slashed, from);
 }
 
 EntryKind KindOfEntry(int parentFd, const char* name, struct statx& info) {

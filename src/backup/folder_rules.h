@@ -5,13 +5,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <string_view>
 
 namespace zorvane {
 
-// Folders never backed up: the Windows system folders, and on Linux the system trees,
-// lost+found and the desktop trash. The folder chooser asks the same.
-bool IsSystemFolder(std::string_view path);
+// Where a walk of folders starts: a chosen backup folder, or the top of the chooser's tree.
+struct WalkOrigin {
+    std::string folder;  // "/" for a walk from the root
+    std::string home;    // the user's home as a real path; empty when unknown
+};
+
+// Folders never backed up: the Windows system folders, and on Linux the system trees
+// (/proc, /usr, /var ...) with all they hold, lost+found and the desktop trash. Only
+// folders that lie below the walk's own folder count, so the subfolders of a chosen
+// folder are never skipped for where the chosen folder itself lives (/var/home/me). The
+// user's home, what it holds and the folders on the way to it are no system tree. The
+// folder chooser asks the same.
+bool IsSystemFolder(std::string_view path, const WalkOrigin& origin);
 
 enum class EntryKind { Skip, File, Folder };
 

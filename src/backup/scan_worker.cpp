@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "backup/backup_engine.h"
+#include "backup/folder_removal.h"
 #include "backup/folder_rules.h"
 #include "foundation/backup_store.h"
 #include "foundation/digest.h"
@@ -62,7 +63,7 @@ void BackupEngine::writeBatch(BackupBatch& batch) {
 }
 
 bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
-                              BackupBatch& batch) {
+                              const WalkOrigin& origin, BackupBatch& batch) {
     if (folder.empty()) return true;
     const std::string base = WithoutSlash(folder);
     UniqueFd fd(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -81,10 +82,10 @@ bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
         const std::string path = (base == "/" ? "" : base) + "/" + std::string(name);
 
         if (kind == EntryKind::Folder) {
-            if (IsSystemFolder(path)) continue;
+            if (IsSystemFolder(path, origin)) continue;
             batch[path] =
                 BackupRecord{app_.userName, path, PathMd5(path), 0, 0, "", kSuccessPending};
-            if (!scanFolder(stop, path, batch)) return false;
+            if (!scanFolder(stop, path, origin, batch)) return false;
             continue;
         }
 
@@ -115,7 +116,7 @@ void BackupEngine::scanWorker(std::stop_token stop) {
     if (!sleepFor(stop, timing_.firstScanDelay)) return;
     {
         std::lock_guard lock(removedLock_);
-        BackupDeleteUnderFolders(backupDb(), app_.userName, removedFolders_);
+        RunRemovalPass(backupDb(), app_.userName, removedFolders_);
         removedFolders_.clear();
     }
     std::set<std::string> added;
@@ -126,7 +127,7 @@ void BackupEngine::scanWorker(std::stop_token stop) {
     BackupBatch batch;
     if (!added.empty()) {
         for (const std::string& folder : added)
-            if (!scanFolder(stop, folder, batch)) return;
+            if (!scanFolder(stop, folder, {folder, app_.homeFolder}, batch)) return;
         finishPass(batch, BackupCommand::UpdateRemaining);
         std::lock_guard lock(addedLock_);
         addedFolders_.clear();
@@ -136,7 +137,7 @@ void BackupEngine::scanWorker(std::stop_token stop) {
     for (const auto& [user, folder] : folders) {
         if (strcasecmp(user.c_str(), app_.userName.c_str()) != 0 || added.contains(folder))
             continue;
-        if (!scanFolder(stop, folder, batch)) return;
+        if (!scanFolder(stop, folder, {folder, app_.homeFolder}, batch)) return;
     }
     finishPass(batch, BackupCommand::ScanFinished);
 }

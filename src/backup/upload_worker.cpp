@@ -114,11 +114,13 @@ void BackupEngine::deleteRow(const BackupRecord& record) {
     uploaderWriting_ = false;
 }
 
+void BackupEngine::markBackupTime() {
+    app_.lastBackupTime = NowText();
+    SaveSettings(app_, settings_);
+}
+
 void BackupEngine::countRecord() {
-    if (++recordsHandled_ % kLastBackupEvery == 0) {
-        app_.lastBackupTime = NowText();
-        SaveSettings(app_, settings_);
-    }
+    if (++recordsHandled_ % kLastBackupEvery == 0) markBackupTime();
 }
 
 // Counting reads every pending row of the account: done before every record, a pass over
@@ -254,6 +256,8 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
             pending.clear();
             BackupSelectPendingPage(backupDb(), app_.userName, after, kPendingPage, pending);
         }
+        // A pass that gets here handled at least one record: however short, it shows.
+        markBackupTime();
         backupRunning_ = false;
         observer_.post(BackupCommand::BackupIdle);
         observer_.taskLine("");

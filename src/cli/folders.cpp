@@ -3,8 +3,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "app/preferences.h"
+#include "backup/folder_removal.h"
 #include "cli/cli_context.h"
 
 namespace zorvane::cli {
@@ -49,6 +51,12 @@ int RunFolders(Context& context) {
         std::fputs("usage: zorvane-cli folders list|add PATH|remove PATH [--user NAME]\n", stderr);
         return kExitUsage;
     }
+    // What is removed is named as it was listed: a relative or empty name would be taken
+    // for some other entry (the empty one for "/").
+    if (args[0] == "remove" && !args[1].starts_with('/')) {
+        std::fputs("zorvane-cli folders remove: PATH must be absolute\n", stderr);
+        return kExitUsage;
+    }
     if (user.empty()) {
         std::fputs("No stored account: log in first or name one with --user.\n", stderr);
         return kExitFailed;
@@ -76,6 +84,13 @@ int RunFolders(Context& context) {
         const auto it = Find(folders, user, entry);
         if (it == folders.end()) {
             std::fprintf(stderr, "Not in the backup list: %s\n", entry.c_str());
+            return kExitFailed;
+        }
+        // The rows go before the entry: a folder left listed is still scanned, while rows
+        // left behind would still be sent.
+        std::set<std::string> removed = {entry};
+        if (RunRemovalPass(context.app.backupDb(), user, removed) != 0) {
+            std::fprintf(stderr, "The backup records of %s could not be removed\n", entry.c_str());
             return kExitFailed;
         }
         folders.erase(it);

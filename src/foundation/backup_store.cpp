@@ -118,18 +118,6 @@ bool Write(const std::string& dbPath, DbPause pause, const char* sql, const Args
     return op.opened() && op.writeOne(DbTable::Backup, pause, sql, args...) == DbStatus::Ok;
 }
 
-// The upload's outcome must not get lost: a missing table is created and the write made again.
-template <typename... Args>
-bool WriteResult(const std::string& dbPath, const char* sql, const Args&... args) {
-    DbOperation op(dbPath);
-    if (!op.opened()) return false;
-    DbStatus status = op.writeOne(DbTable::Backup, kResultPause, sql, args...);
-    if (status == DbStatus::MissingTable) {
-        status = op.writeOne(DbTable::Backup, kResultPause, sql, args...);
-    }
-    return status == DbStatus::Ok;
-}
-
 bool DeleteUnder(DbOperation& op, std::string_view account, std::string prefix) {
     // Every path that begins with prefix ("…/") sorts before prefix with its "/" turned
     // into the next byte, "0".
@@ -294,12 +282,12 @@ bool BackupMovePath(const std::string& dbPath, std::string_view account,
 
 bool BackupSetSuccess(const std::string& dbPath, std::string_view account, std::string_view pathMd5,
                       int success) {
-    return WriteResult(dbPath, kSetSuccessSql, success, account, pathMd5);
+    return Write(dbPath, kResultPause, kSetSuccessSql, success, account, pathMd5);
 }
 
 bool BackupSetResult(const std::string& dbPath, std::string_view account, std::string_view pathMd5,
                      int success, std::string_view fileMd5) {
-    return WriteResult(dbPath, kSetResultSql, success, fileMd5, account, pathMd5);
+    return Write(dbPath, kResultPause, kSetResultSql, success, fileMd5, account, pathMd5);
 }
 
 bool BackupDeleteUnderFolders(const std::string& dbPath, std::string_view account,

@@ -263,7 +263,14 @@ DbStatus DbOperation::readBound(DbTable table, DbPause pause, const char* sql, c
     }
 }
 
+// The first write to a new file meets no table: the table is made and the body, rolled
+// back whole, runs once more.
 DbStatus DbOperation::write(DbTable table, DbPause pause, const std::function<int()>& body) {
+    const DbStatus status = writeOnce(table, pause, body);
+    return status == DbStatus::MissingTable ? writeOnce(table, pause, body) : status;
+}
+
+DbStatus DbOperation::writeOnce(DbTable table, DbPause pause, const std::function<int()>& body) {
     std::string error;
     // BEGIN and COMMIT run from the connection's prepared statements: parsing them for
     // every row was a good part of a scan's cost.

@@ -98,7 +98,8 @@ public:
             table, pause, sql, [&](sqlite3_stmt* s) { BindAll(s, args...); }, onRow);
     }
 
-    // `body` inside one transaction (RunTransaction); a missing table is created.
+    // `body` inside one transaction (RunTransaction); a missing table is created and `body`
+    // runs again on it.
     DbStatus write(DbTable table, DbPause pause, const std::function<int()>& body);
 
     template <typename... Args>
@@ -112,6 +113,7 @@ private:
     int runBound(const char* sql, const Binder& bind, const RowReader* onRow);
     DbStatus readBound(DbTable table, DbPause pause, const char* sql, const Binder& bind,
                        const RowReader& onRow);
+    DbStatus writeOnce(DbTable table, DbPause pause, const std::function<int()>& body);
     DbStatus settle(DbTable table, DbStatus status, const std::string& error);
 
     CachedConnection* connection_;

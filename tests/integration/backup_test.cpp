@@ -1,6 +1,11 @@
 // The backup engine against the box stack: folders on this PC, their copies under the
 // box's backup share, the rows of backuplist.db, and what the page was told.
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <set>
+
 #include "app/preferences.h"
 #include "backup/box_paths.h"
 #include "backup_fixture.h"
@@ -49,15 +54,139 @@ TEST_F(Backup, TreeArrivesAtTheRightPathsWithItsBytes) {
     EXPECT_EQ(after, unchanged);
 }
 
-TEST_F(Backup, LastBackupTimeIsKeptEveryFiftyRecords) {
-    const std::string docs = userFolder("Docs");
-    for (int i = 0; i < 50; ++i) WriteFile(docs + "/f" + std::to_string(i), "x");
+// Homes may live under /var (/var/home/me): a folder chosen there is sent whole, like a
+// folder anywhere else.
+TEST_F(Backup, SubfoldersOfAFolderChosenUnderVarAreSent) {
+    const testing::ScopedEnv underVar("TMPDIR", "/var/tmp");
+    const testing::TempFolder home;
+    WriteFile(home / "Docs/sub/report.txt", "report");
+    app.backupFolders.emplace(app.userName, home.path() + "/");
     runUntilIdle();
-    EXPECT_NE(app.lastBackupTime, kNeverBackedUp);
-    AppState stored;
-    stored.dataFolder = app.dataFolder;
-    LoadSettings(stored, settings);
-    EXPECT_EQ(stored.lastBackupTime, app.lastBackupTime);
+    EXPECT_EQ(ReadFile(onBox(home / "Docs/sub/report.txt")), "report");
+}
+
+// 上次备份时间 tells when the last pass that sent anything ended, however short it was,
+// and is kept in config.db.
+TEST_F(Backup, LastBackupTimeIsKeptWhenAPassEnds) {
+    struct Case {
+        int files;
+        bool kept;
+    };
+    for (const Case c : {Case{0, false}, Case{7, true}, Case{50, true}}) {
+        SCOPED_TRACE(std::to_string(c.files) + " files");
+        const std::string name = "Docs" + std::to_string(c.files);
+        app.dataFolder = folder / ("data-" + name);
+        fs::create_directories(app.dataFolder);
+        app.lastBackupTime = kNeverBackedUp;
+        app.backupFolders.clear();
+        const std::string docs = userFolder(name);
+        for (int i = 0; i < c.files; ++i) WriteFile(docs + "/f" + std::to_string(i), "x");
+        runUntilIdle();
+        EXPECT_EQ(app.lastBackupTime != kNeverBackedUp, c.kept) << app.lastBackupTime;
+        AppState stored;
+        stored.dataFolder = app.dataFolder;
+        LoadSettings(stored, settings);
+        EXPECT_EQ(stored.lastBackupTime, app.lastBackupTime);
+    }
+}
+
+// zorvane-cli as the user runs it, on the data folder the engine of the test uses.
+class CommandLine : public Backup {
+protected:
+    CommandLine() {
+        app.dataFolder = folder / "share/zorvane";
+        fs::create_directories(app.dataFolder);
+    }
+
+    // Its exit code.
+    int cli(const std::vector<std::string>& args, const std::string& workingFolder = "/") {
+        std::string command = "cd " + Quoted(workingFolder) + " && HOME=" + Quoted(folder.path()) +
+                              " XDG_DATA_HOME=" + Quoted(folder / "share") +
+                              " XDG_CONFIG_HOME=" + Quoted(folder / "config") +
+                              " XDG_RUNTIME_DIR=" + Quoted(folder / "tmp") + " " +
+                              Quoted(stack.var("ZV_BIN") + "/zorvane-cli");
+        for (const std::string& arg : args) command += " " + Quoted(arg);
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The account's backup folders as config.db keeps them.
+    std::set<std::string> stored() {
+        AppState read;
+        read.dataFolder = app.dataFolder;
+        LoadSettings(read, settings);
+        std::set<std::string> folders;
+        auto [first, last] = read.backupFolders.equal_range(app.userName);
+        for (auto it = first; it != last; ++it) folders.insert(it->second);
+        return folders;
+    }
+
+    bool hasRow(const std::string& path) {
+        return BackupExists(app.backupDb(), app.userName, PathMd5(path));
+    }
+
+private:
+    static std::string Quoted(const std::string& text) {
+        std::string quoted = "'";
+        for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+};
+
+// Its files that wait, failed or were ignored are never sent; what the box has of it
+// stays, and so do its uploaded rows, so that adding it again sends nothing twice.
+TEST_F(CommandLine, RemovedFolderSendsNothingMore) {
+    const std::string docs = userFolder("Docs");
+    const std::string keep = userFolder("Keep");
+    WriteFile(docs + "/sent.txt", "sent");
+    runUntilIdle();
+    ASSERT_EQ(ReadFile(onBox(docs + "/sent.txt")), "sent");
+
+    const std::map<std::string, int> left = {{docs + "/waiting.txt", kSuccessPending},
+                                             {docs + "/failed.txt", 403},
+                                             {docs + "/ignored.txt", kSuccessIgnored},
+                                             {docs + "/sub/deeper.txt", kSuccessPending}};
+    for (const auto& [path, success] : left) {
+        WriteFile(path, "not to be sent");
+        ASSERT_TRUE(BackupInsertIfAbsent(
+            app.backupDb(), {app.userName, path, PathMd5(path), 46000, 46000, "", success}));
+    }
+    WriteFile(keep + "/kept.txt", "kept");
+    SaveSettings(app, settings);
+
+    ASSERT_EQ(cli({"folders", "remove", docs}), 0);
+    EXPECT_EQ(stored(), std::set<std::string>{keep + "/"});
+    EXPECT_TRUE(hasRow(docs + "/sent.txt"));
+    for (const auto& [path, success] : left) EXPECT_FALSE(hasRow(path)) << path;
+
+    app.backupFolders = {{app.userName, keep + "/"}};
+    runUntilIdle();
+    EXPECT_EQ(ReadFile(onBox(keep + "/kept.txt")), "kept");
+    EXPECT_EQ(ReadFile(onBox(docs + "/sent.txt")), "sent");
+    for (const auto& [path, success] : left) EXPECT_FALSE(fs::exists(onBox(path))) << path;
+}
+
+// A folder is removed by the absolute path it was added under; nothing else is taken
+// for it, least of all "/".
+TEST_F(CommandLine, RemovalNeedsTheAbsolutePathOfAnEntry) {
+    const std::string docs = userFolder("Docs");
+    app.backupFolders.emplace(app.userName, "/");
+    SaveSettings(app, settings);
+    const std::set<std::string> listed = {"/", docs + "/"};
+    struct Case {
+        std::string path;
+        std::string workingFolder;
+        int exit;
+    };
+    const std::vector<Case> cases = {
+        {"", "/", 2},   {"Docs", folder / "home", 2},    {"./Docs/", folder / "home", 2},
+        {".", docs, 2}, {folder / "home/Other", "/", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("remove '" + c.path + "' in " + c.workingFolder);
+        EXPECT_EQ(cli({"folders", "remove", c.path}, c.workingFolder), c.exit);
+        EXPECT_EQ(stored(), listed);
+    }
 }
 
 TEST_F(Backup, RowOfAVanishedFileGoes) {

@@ -2,12 +2,16 @@
 // the folder while the engine runs, and what reaches the box and the database.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <functional>
 #include <thread>
 
 #include "backup_fixture.h"
 #include "foundation/digest.h"
+#include "foundation/unique_fd.h"
+#include "watch_flood.h"
 
 namespace zorvane {
 namespace {
@@ -21,6 +25,69 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::seconds pat
     }
     return condition();
 }
+
+// The engine in a process of its own, so that it can be suspended as a whole, the way a
+// stopped program is: its changes pile up in the system's queue meanwhile.
+class EngineProcess {
+public:
+    EngineProcess(const AppState& app, const Settings& settings, const BackupTiming& timing) {
+        int down[2] = {-1, -1}, up[2] = {-1, -1};
+        if (pipe2(down, O_CLOEXEC) == 0) {
+            toChild_.reset(down[1]);
+            if (pipe2(up, O_CLOEXEC) == 0) fromChild_.reset(up[0]);
+        }
+        UniqueFd childIn(down[0]), childOut(up[1]);
+        if (!childOut) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            toChild_.reset();
+            fromChild_.reset();
+            RunChild(app, settings, timing, std::move(childIn), std::move(childOut));
+        }
+    }
+    ~EngineProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGCONT);
+        toChild_.reset();  // the child ends its engine and exits
+        waitpid(pid_, nullptr, 0);
+    }
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    // Its first scan and upload are done, and its folders watched.
+    bool ready() {
+        char answer = 0;
+        return pid_ > 0 && read(fromChild_.get(), &answer, 1) == 1 && answer == 'y';
+    }
+    bool suspend() {
+        int status = 0;
+        return kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
+               WIFSTOPPED(status);
+    }
+    void resume() { kill(pid_, SIGCONT); }
+
+private:
+    [[noreturn]] static void RunChild(AppState app, const Settings& settings,
+                                      const BackupTiming& timing, UniqueFd fromParent,
+                                      UniqueFd toParent) {
+        {
+            RecordingPage page;
+            BackupEngine engine(app, settings, page, timing);
+            engine.start();
+            const char answer = engine.waitUntilIdle(60s) ? 'y' : 'n';
+            if (write(toParent.get(), &answer, 1) == 1) {
+                char end = 0;
+                while (read(fromParent.get(), &end, 1) > 0) {
+                }
+            }
+        }
+        _exit(0);
+    }
+
+    pid_t pid_ = -1;
+    UniqueFd toChild_;
+    UniqueFd fromChild_;
+};
 
 class Watching : public Backup {
 protected:
@@ -125,6 +192,21 @@ TEST_F(Watching, FileChangedDuringItsUploadIsSentAgain) {
 
     EXPECT_TRUE(arrived(video, std::string(64 << 20, 'b')));
     ASSERT_TRUE(Eventually([&] { return state(video) == kSuccessUploaded; }));
+}
+
+// Changes made while the system's queue of changes was full were never reported: a scan
+// finds them.
+TEST_F(Watching, ChangesLostInAQueueOverflowAreFoundByAScan) {
+    WriteFile(docs + "/before.txt", "before");
+    EngineProcess engine(app, settings, timing);
+    ASSERT_TRUE(engine.ready());
+    ASSERT_EQ(ReadFile(onBox(docs + "/before.txt")), "before");
+
+    ASSERT_TRUE(engine.suspend());
+    testing::FloodWithChanges(docs);
+    WriteFile(docs + "/during/overflow.txt", "written while the queue was full");
+    engine.resume();
+    EXPECT_TRUE(arrived(docs + "/during/overflow.txt", "written while the queue was full"));
 }
 
 // An unpacked archive: hundreds of files at once, each row written and each file sent.

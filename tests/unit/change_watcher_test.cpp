@@ -25,6 +25,7 @@
 #include "backup/watch_records.h"
 #include "foundation/super_log.h"
 #include "temp_folder.h"
+#include "watch_flood.h"
 
 extern char** environ;
 
@@ -63,6 +64,7 @@ public:
     }
     void OnWatchStopped(const std::string& folder) override { Record({"stopped", folder}); }
     void OnWatchIncomplete(const std::string& folder) override { Record({"incomplete", folder}); }
+    void OnChangesLost(const std::string& folder) override { Record({"lost", folder}); }
 
     bool WaitFor(const Call& call) {
         std::unique_lock lock(mutex_);
@@ -368,6 +370,56 @@ std::string Record(int wd, std::uint32_t mask, std::uint32_t cookie = 0,
     header.len = name.empty() ? 0 : (name.size() + 16) / 16 * 16;
     std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
     return bytes + name + std::string(header.len - name.size(), '\0');
+}
+
+// Holds the watcher's one thread in its first report until released: meanwhile nobody
+// reads the system's queue, as when the program is suspended.
+class HoldingRecorder : public Recorder {
+public:
+    void OnAdded(const std::string& path) override {
+        Recorder::OnAdded(path);
+        std::unique_lock lock(gate_);
+        held_ = true;
+        gateChanged_.notify_all();
+        gateChanged_.wait(lock, [this] { return released_; });
+    }
+    bool WaitHeld() {
+        std::unique_lock lock(gate_);
+        return gateChanged_.wait_for(lock, kEventWait, [this] { return held_; });
+    }
+    void Release() {
+        {
+            std::lock_guard lock(gate_);
+            released_ = true;
+        }
+        gateChanged_.notify_all();
+    }
+
+private:
+    std::mutex gate_;
+    std::condition_variable gateChanged_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+// Every tree is told, once it is watched whole again: its changes may be among those lost.
+TEST(ChangeWatcher, OverflowTellsEveryTreeThatChangesWereLost) {
+    Scene scene;
+    const auto held = std::make_shared<HoldingRecorder>();
+    ASSERT_EQ(scene.watcher.WatchFolder(scene.sentinelFolder, kBackupNotifyFilter, scene.sentinel),
+              0);
+    ASSERT_EQ(scene.watcher.WatchFolder(scene.watched, kBackupNotifyFilter, held), 0);
+    {
+        const std::shared_ptr<void> releaseAtEnd(nullptr, [&](void*) { held->Release(); });
+        WriteFile(scene.W("first"));
+        ASSERT_TRUE(held->WaitHeld());
+        testing::FloodWithChanges(scene.watched);
+        fs::create_directory(scene.W("made-while-full"));
+    }
+    EXPECT_TRUE(held->WaitFor({"lost", scene.watched}));
+    EXPECT_TRUE(scene.sentinel->WaitFor({"lost", scene.sentinelFolder}));
+    WriteFile(scene.W("made-while-full/after"));
+    EXPECT_TRUE(held->WaitFor({"added", scene.W("made-while-full/after")}));
 }
 
 TEST(WatchRecordParser, JoinsRenamePairsAcrossReadsAndDropsWhatAnOverflowMadeStale) {

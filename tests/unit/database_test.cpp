@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,8 +46,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // A write into a missing table only creates it and reports failure, so tests about
-    // writes start from files whose tables exist.
+    // Tests that put rows in with a connection of their own start from files whose
+    // tables exist.
     void createTables() const {
         std::string value;
         std::int64_t count = 0;
@@ -126,6 +127,41 @@ TEST_F(DatabaseTest, FreshBackupListCountsZeroThenTakesTheFirstBatchPending) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
         ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
+    }
+}
+
+// Nothing has read the files before: the write itself meets the missing table.
+TEST_F(DatabaseTest, FirstWriteToANewDatabaseSucceeds) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& db)> write;
+        const char* table;
+        std::size_t rows;
+    };
+    const BackupBatch batch = {{"/a", Record("/a")}, {"/b", Record("/b")}};
+    const std::vector<Case> cases = {
+        {"ConfigInsert", [](auto& db) { return ConfigInsert(db, "Disk_Map", "x"); }, "config", 1},
+        {"ConfigDelete", [](auto& db) { return ConfigDelete(db, "Disk_Map", ""); }, "config", 0},
+        {"BackupInsertIfAbsent", [](auto& db) { return BackupInsertIfAbsent(db, Record("/a")); },
+         "backuplist", 1},
+        {"BackupInsertAll", [&](auto& db) { return BackupInsertAll(db, batch, kSuccessPending); },
+         "backuplist", 2},
+        {"BackupUpdateTimes",
+         [](auto& db) { return BackupUpdateTimes(db, kAccount, DigestOf("/a"), 1, 2, -1); },
+         "backuplist", 0},
+        {"BackupSetResult",
+         [](auto& db) { return BackupSetResult(db, kAccount, DigestOf("/a"), 0, "f"); },
+         "backuplist", 0},
+        {"BackupDeleteAccount", [](auto& db) { return BackupDeleteAccount(db, kAccount); },
+         "backuplist", 0},
+        {"DownloadDelete", [](auto& db) { return DownloadDelete(db, 7); }, "downloadlist", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string db = (dir_ / (std::string(c.name) + ".db")).string();
+        EXPECT_TRUE(c.write(db));
+        EXPECT_EQ(Column(raw(db), (std::string("select count(*) from ") + c.table).c_str()),
+                  std::vector<std::string>{std::to_string(c.rows)});
     }
 }
 
@@ -382,9 +418,8 @@ TEST_F(DatabaseTest, DroppedTableIsCreatedAgain) {
     EXPECT_TRUE(hasTable(backup(), "backuplist"));
 
     Exec(raw(backup()), "drop table backuplist");
-    EXPECT_FALSE(BackupInsertIfAbsent(backup(), Record("/b")));
-    EXPECT_TRUE(hasTable(backup(), "backuplist"));
     EXPECT_TRUE(BackupInsertIfAbsent(backup(), Record("/b")));
+    EXPECT_EQ(paths(), std::set<std::string>{"/b"});
 
     Exec(raw(backup()), "drop table backuplist");
     EXPECT_TRUE(BackupSetSuccess(backup(), kAccount, DigestOf("/b"), 0));
