@@ -23,13 +23,6 @@ bool ReadValues(const std::string& dbPath, std::string_view key, std::vector<std
     return false;
 }
 
-// A write that found no table yet ran nothing: it runs again on the table just made.
-DbStatus Write(DbOperation& op, const std::function<int()>& body) {
-    DbStatus status = op.write(DbTable::Config, kCommitPause, body);
-    if (status == DbStatus::MissingTable) status = op.write(DbTable::Config, kCommitPause, body);
-    return status;
-}
-
 }  // namespace
 
 bool ConfigGetValue(const std::string& dbPath, std::string_view key, std::string& value) {
@@ -66,26 +59,26 @@ bool ConfigSetValues(const std::string& dbPath,
                      const std::vector<std::pair<std::string_view, std::string>>& values) {
     DbOperation op(dbPath);
     if (!op.opened()) return false;
-    return Write(op, [&] {
-               for (const auto& [key, value] : values) {
-                   int rc = op.run("delete from config where KeyName = ?", key);
-                   if (rc != SQLITE_DONE) return rc;
-                   rc = op.run("insert into config(KeyName, KeyValue) values(?, ?)", key, value);
-                   if (rc != SQLITE_DONE) return rc;
-               }
-               return SQLITE_DONE;
-           }) == DbStatus::Ok;
+    return op.write(DbTable::Config, kCommitPause, [&] {
+        for (const auto& [key, value] : values) {
+            int rc = op.run("delete from config where KeyName = ?", key);
+            if (rc != SQLITE_DONE) return rc;
+            rc = op.run("insert into config(KeyName, KeyValue) values(?, ?)", key, value);
+            if (rc != SQLITE_DONE) return rc;
+        }
+        return SQLITE_DONE;
+    }) == DbStatus::Ok;
 }
 
 bool ConfigInsertUnique(const std::string& dbPath, std::string_view key, std::string_view value) {
     DbOperation op(dbPath);
     if (!op.opened()) return false;
-    return Write(op, [&] {
-               return op.run(
-                   "insert into config(KeyName, KeyValue) select ?1, ?2 where not exists "
-                   "(select 1 from config where KeyName = ?1 and KeyValue = ?2)",
-                   key, value);
-           }) == DbStatus::Ok;
+    return op.write(DbTable::Config, kCommitPause, [&] {
+        return op.run(
+            "insert into config(KeyName, KeyValue) select ?1, ?2 where not exists "
+            "(select 1 from config where KeyName = ?1 and KeyValue = ?2)",
+            key, value);
+    }) == DbStatus::Ok;
 }
 
 bool ConfigDelete(const std::string& dbPath, std::string_view key, std::string_view value) {
