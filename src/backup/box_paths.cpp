@@ -20,7 +20,8 @@ BoxPaths BoxPathsOf(std::string_view machineId, std::string_view localPath, bool
     const std::string prefix = kBackupShare + std::string(machineId);
 
     BoxPaths paths;
-    paths.davFolder = EscapeNonAscii(kDavRoot + prefix + EscapePathSpecials(folder));
+    // The identity holds the disk's serial, which may have any byte.
+    paths.davFolder = EscapeNonAscii(kDavRoot + EscapePathSpecials(prefix + folder));
     paths.davFile = paths.davFolder + EscapeNonAscii(EscapePathSpecials(name));
     paths.storagePath = kStorageRoot + prefix + folder + name;
     paths.hash = static_cast<std::int32_t>(ElfHash(paths.storagePath));

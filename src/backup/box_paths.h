@@ -2,7 +2,8 @@
 
 // Where a local item lives on the box. The backup share keeps one folder per PC,
 // named by its machine identity, under which the item's absolute path repeats:
-// /home/me/a b.txt of PC1-SN goes to /webdav/vu备份/PC1-SN/home/me/a%20b.txt.
+// /home/me/a b?.txt of PC1-SN goes to /webdav/vu备份/PC1-SN/home/me/a%20b%3f.txt (with
+// vu备份 escaped too), and the box keeps it under its own name.
 
 #include <cstdint>
 #include <string>

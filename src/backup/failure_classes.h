@@ -7,6 +7,9 @@
 
 namespace zorvane {
 
+// The box refused the account's credentials.
+inline constexpr int kRefusedCredentials = 401;
+
 struct FailureClass {
     std::string reason;
     std::string advice;

@@ -6,7 +6,8 @@
 //        v
 //   each row: wait while paused ─> folder: make it on the box, or forget a vanished one
 //                                ─> file: open check ─> thumbnails ─> upload ─> outcome
-//   outcome: 2..9 re-login, same row again │ 504/507 pause, same row again │ 413 wait, store
+//   outcome: 2..9 re-login, same row again (credentials refused after that: store 401)
+//            504/507 pause, same row again │ 413 wait, store
 //            301 stays pending │ -1 stays pending │ other codes and 0 are stored
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include "app/preferences.h"
 #include "backup/backup_engine.h"
+#include "backup/failure_classes.h"
 #include "foundation/backup_store.h"
 #include "foundation/super_log.h"
 #include "session/cloud_authenticate.h"
@@ -169,6 +171,7 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
     uploadThumbnails(path);
     // A retry of a large file resumes from what the failed attempt left on the box.
     BackupRecord attempt = record;
+    bool loggedInAgain = false;
     for (;;) {
         std::string fileMd5;
         const int result = uploadFile(stop, attempt, fileMd5);
@@ -176,6 +179,12 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
         if (stop.stop_requested()) return;
         if (result >= 2 && result <= 9) {
             LogFailure(result, path);
+            // A fresh session did not help: the box refuses this item, not the session.
+            if (result == kDavAuthFailed && loggedInAgain) {
+                storeResult(record, kRefusedCredentials, fileMd5);
+                return;
+            }
+            loggedInAgain = true;
             CloudSession relay;
             if (!sleepFor(stop, timing_.reloginWait)) return;
             CloudAuthenticate(app_, settings_, relay);

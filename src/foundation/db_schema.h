@@ -32,10 +32,22 @@ inline constexpr const char* kDownloadIndexSql[] = {
     "CREATE INDEX [index_download_account] On [downloadlist] ([Account] );",
 };
 
+// The forms of stored rows this release writes, kept as the file's user_version: 1 is
+// backuplist keyed by the PathMd5 that keeps names outside the code page apart.
+inline constexpr int kBackupFormVersion = 1;
+
 // Each creates its table and indexes in one transaction on an open connection. A table that
-// another connection created meanwhile counts as created.
+// another connection created meanwhile counts as created. A new backuplist table is marked
+// as holding the current forms.
 bool CreateConfigTable(sqlite3* db);
 bool CreateBackupTable(sqlite3* db);
 bool CreateDownloadTable(sqlite3* db);
+
+// Rewrites the backuplist rows that earlier releases keyed in a form this one reads
+// differently, in one transaction, and marks the file. An up-to-date file (or one without
+// that table) costs one read of its header. False when the file could not be read or
+// brought up to date (for instance locked for longer than kLockPatience): the next opening
+// tries again.
+bool UpgradeStoredForms(sqlite3* db);
 
 }  // namespace zorvane

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "foundation/text.h"
@@ -74,8 +75,34 @@ bool Md5OfStream(int fd, Md5Digest& digest, std::stop_token stop) {
     return complete;
 }
 
+namespace {
+
+constexpr std::size_t kDigestInputLimit = 10240;
+
+// Legacy text never holds this byte (GBK lead and trail bytes end at 0xFE), so a digest
+// over it and then the path's own bytes is one no legacy text can have.
+constexpr char kOwnBytesMark = '\xFF';
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 std::string PathMd5(std::string_view path) {
-    constexpr std::size_t kDigestInputLimit = 10240;
+    if (IsAscii(path)) return Md5TextHex(path);
+    const LegacyText legacy = ToLegacy(path, kDigestInputLimit);
+    // The code page also drops some characters silently (the tag characters), so only a
+    // text that converts back to the path holds it.
+    if (legacy.exact && LegacyToWide(legacy.bytes) == path) return Md5TextHex(legacy.bytes);
+    Md5Stream stream;
+    stream.update(&kOwnBytesMark, 1);
+    stream.update(path.data(), path.size());
+    return Md5Hex(stream.finish());
+}
+
+std::string FormerPathMd5(std::string_view path) {
     const LegacyText legacy = ToLegacy(path, kDigestInputLimit);
     return Md5TextHex(legacy.exact ? std::string_view(legacy.bytes) : path);
 }

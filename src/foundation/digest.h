@@ -40,9 +40,14 @@ bool Md5OfStream(int fd, Md5Digest& digest, std::stop_token stop = {});
 
 // Key of a path in backuplist.db: the digest of its legacy-code-page text, so rows
 // written by earlier installations keep matching. A path that the code page can't
-// represent wholly would collapse onto other such names ("?" for each character),
-// so such a path is digested from its own bytes instead.
+// hold wholly is digested from a byte legacy text never contains followed by its own
+// bytes: neither "?" for each such character nor the bare bytes, which are often the
+// legacy text of another name, could keep two names apart.
 std::string PathMd5(std::string_view path);
+
+// The key earlier releases stored for a path (its own bytes when the code page can't
+// hold it), to recognise rows written in that form.
+std::string FormerPathMd5(std::string_view path);
 
 // Content digest: 0 with `hex` set, or the errno of the failed open with `hex` empty.
 // A stop request ends the reading early, with `hex` empty.

@@ -21,6 +21,7 @@ public:
     SqliteHandle db;  // declared before the statements so that they are finalized first
     std::map<std::string, Statement, std::less<>> statements;
     bool walReady = false;
+    bool formsCurrent = false;
     bool inUse = false;
 
     sqlite3_stmt* statement(const char* sql, int& rc) {
@@ -137,6 +138,8 @@ private:
 
     static CachedConnection* prepare(CachedConnection& connection) {
         if (!connection.walReady) connection.enableWal();
+        if (!connection.formsCurrent)
+            connection.formsCurrent = UpgradeStoredForms(connection.db.get());
         connection.inUse = true;
         return &connection;
     }

@@ -80,6 +80,14 @@ void AppendEscaped(std::string& out, unsigned char byte) {
     out += kHexDigits[byte & 0xF];
 }
 
+// What a path segment carries as it is: RFC 3986's unreserved characters and the
+// sub-delimiters that no server reads as anything but data (";" starts path parameters on
+// some, "+" is a blank to form decoders).
+bool PathSafe(char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    return std::string_view("-._~!$&'()*,=").find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
 LegacyText ToLegacy(std::string_view utf8, std::size_t maxBytes) {
@@ -156,10 +164,11 @@ std::string EscapePathSpecials(std::string_view path) {
     std::string out;
     out.reserve(path.size());
     for (const char c : path) {
-        if (c == '%' || c == ' ' || c == '#')
-            AppendEscaped(out, static_cast<unsigned char>(c));
-        else
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || byte >= 0x80 || PathSafe(c))
             out += c;
+        else
+            AppendEscaped(out, byte);
     }
     return out;
 }

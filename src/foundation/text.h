@@ -31,7 +31,10 @@ std::string PercentDecodeUtf8(std::string_view escaped);
 // Bytes 0x80 and above become "%" and two lowercase hex digits; nothing else changes.
 std::string EscapeNonAscii(std::string_view bytes);
 
-// "%" -> "%25", " " -> "%20", "#" -> "%23", in one pass so inserted escapes stay.
+// Every ASCII byte that a path segment can't carry as it is becomes "%xx" (lowercase
+// hex), in one pass so inserted escapes stay: "%" -> "%25", " " -> "%20", "?" -> "%3f",
+// controls too. Letters, digits, "-._~!$&'()*,=", "/" and bytes 0x80 and above (left to
+// EscapeNonAscii) stay. Any name a local file may have thus reaches the box as itself.
 std::string EscapePathSpecials(std::string_view path);
 
 // Letters and digits kept, every other byte "%xx" (lowercase hex).

@@ -22,6 +22,8 @@
 namespace zorvane {
 namespace {
 
+static_assert(kDavAuthFailed == NE_AUTH);
+
 // The box's error text begins with the HTTP status for HTTP failures; neon's other
 // failures (lookup, authentication, connection, time-out) carry no number.
 int DavResultOf(ne_session* session, int neonCode) {
@@ -222,7 +224,7 @@ int FileGet(BoxDavSession& session, const std::string& remotePath, const std::st
 int ListFolder(BoxDavSession& session, const std::string& folderPath,
                std::vector<std::string>& hrefs) {
     hrefs.clear();
-    // Blanks, "#" and bytes above 0x7F can't stand in a request line as they are.
+    // Blanks, "?", "#", controls and bytes above 0x7F can't stand in a request line as they are.
     const std::string path = EscapeNonAscii(EscapePathSpecials(folderPath));
     const int code =
         ne_simple_propfind(session.get(), path.c_str(), NE_DEPTH_ONE, nullptr, CollectHref, &hrefs);

@@ -23,6 +23,9 @@ struct DavCredentials {
 
 inline constexpr int kDavTimeoutSeconds = 1800;
 
+// neon's code for credentials the box refused after they were offered.
+inline constexpr int kDavAuthFailed = 3;
+
 // One neon session for one task, on the thread that opened it.
 class BoxDavSession {
 public:

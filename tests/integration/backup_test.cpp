@@ -7,7 +7,9 @@
 #include <set>
 
 #include "app/preferences.h"
+#include "awkward_names.h"
 #include "backup/box_paths.h"
+#include "backup/error_report.h"
 #include "backup_fixture.h"
 #include "foundation/digest.h"
 
@@ -52,6 +54,40 @@ TEST_F(Backup, TreeArrivesAtTheRightPathsWithItsBytes) {
     auto unchanged = before;
     unchanged.erase("a.txt");
     EXPECT_EQ(after, unchanged);
+}
+
+// Each name arrives under itself with its own bytes, as a file and as a folder, and
+// every row says uploaded: "q?1.txt" and "q?2.txt" once both landed as "q".
+TEST_F(Backup, AwkwardNamesArriveUnderThemselves) {
+    const std::string docs = userFolder("Docs");
+    const std::vector<std::string> names = testing::AwkwardNames();
+    for (const std::string& name : names) {
+        WriteFile(docs + "/files/" + name, "bytes of " + name);
+        WriteFile(docs + "/folders/" + name + "/inner", "inner of " + name);
+    }
+    runUntilIdle();
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadFile(onBox(docs + "/files/" + name)), "bytes of " + name) << name;
+        EXPECT_EQ(ReadFile(onBox(docs + "/folders/" + name + "/inner")), "inner of " + name)
+            << name;
+    }
+    std::set<std::string> onBoxNames;
+    for (const auto& entry : fs::directory_iterator(onBox(docs + "/files")))
+        onBoxNames.insert(entry.path().filename().string());
+    EXPECT_EQ(onBoxNames, std::set<std::string>(names.begin(), names.end()));
+    for (const auto& [path, state] : states()) ADD_FAILURE() << path << " " << state;
+}
+
+// "ő" is the GBK text of "艖", "😀" that of "馃榾": each pair once shared one row, and one
+// file of it was never sent.
+TEST_F(Backup, NamesWhoseBytesAreAnothersLegacyTextBothArrive) {
+    const std::string docs = userFolder("Docs");
+    const std::vector<std::string> names = {"ő.txt", "艖.txt", "😀.txt", "馃榾.txt"};
+    for (const std::string& name : names) WriteFile(docs + "/" + name, "bytes of " + name);
+    runUntilIdle();
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(onBox(docs + "/" + name)), "bytes of " + name) << name;
+    for (const auto& [path, state] : states()) ADD_FAILURE() << path << " " << state;
 }
 
 // Homes may live under /var (/var/home/me): a folder chosen there is sent whole, like a
@@ -237,26 +273,29 @@ TEST_F(Backup, FullBoxPausesUntilContinued) {
     EXPECT_EQ(ReadFile(onBox(docs + "/f.txt")), "x");
 }
 
-// A refused login to WebDAV is a session problem: the engine logs in again through
-// the cloud and sends the same file once the box takes it.
-TEST_F(Backup, RefusedCredentialsLeadToANewLogin) {
+// Credentials the box still refuses after a new login are this file's problem, not the
+// session's: it fails with its class, shows in the failure report, and the files behind
+// it go.
+TEST_F(Backup, FileWhoseCredentialsStayRefusedFailsAndTheQueueGoesOn) {
     const std::string docs = userFolder("Docs");
-    WriteFile(docs + "/f.txt", "x");
-    stack.davFault("401");
+    for (const char* name : {"a.txt", "refused.txt", "z.txt"}) WriteFile(docs + "/" + name, name);
+    stack.davFault("401", "/webdav/vu备份/" + app.machineId + docs + "/refused.txt");
     stack.resetLog();
-    BackupEngine engine(app, settings, page, timing);
-    engine.start();
-    auto loggedIn = [&] {
-        for (const auto& request : stack.log())
-            if (request.command == "cas.json") return true;
-        return false;
-    };
-    for (int i = 0; i < 500 && !loggedIn(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(loggedIn());
-    stack.davFault("");
-    ASSERT_TRUE(engine.waitUntilIdle(60s));
-    EXPECT_EQ(ReadFile(onBox(docs + "/f.txt")), "x");
-    EXPECT_FALSE(app.sessionToken.empty());
+    runUntilIdle();
+
+    EXPECT_EQ(ReadFile(onBox(docs + "/a.txt")), "a.txt");
+    EXPECT_EQ(ReadFile(onBox(docs + "/z.txt")), "z.txt");
+    EXPECT_FALSE(fs::exists(onBox(docs + "/refused.txt")));
+    EXPECT_EQ(states(), (std::map<std::string, int>{{docs + "/refused.txt", 401}}));
+    EXPECT_TRUE(page.errorReport);
+    const ErrorReport report(app.backupDb(), app.userName);
+    ASSERT_EQ(report.rows().size(), 1u);
+    EXPECT_EQ(report.rows()[0].fileName, "refused.txt");
+    EXPECT_EQ(report.rows()[0].reason, "权限的问题");
+    const auto logs = stack.log();
+    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                            [](const auto& request) { return request.command == "cas.json"; }),
+              1);
 }
 
 TEST_F(Backup, PictureGetsItsThumbnails) {

@@ -136,7 +136,8 @@ void BoxStack::resetLog() const {
     Emulator(cloudUrl("/emulator/reset-log"), "POST", &empty);
 }
 
-void BoxStack::davFault(const std::string& status) const {
+void BoxStack::davFault(const std::string& status, const std::string& path) const {
+    std::ofstream(var("ZV_DAV_FAULT_PATH"), std::ios::trunc) << path;
     std::ofstream(var("ZV_DAV_FAULT"), std::ios::trunc) << status;
 }
 

@@ -43,8 +43,9 @@ public:
     std::vector<LoggedRequest> log() const;
     void resetLog() const;
 
-    // "" clears the switch; else an HTTP status that Apache answers WebDAV requests with.
-    void davFault(const std::string& status) const;
+    // "" clears the switch; else an HTTP status that Apache answers WebDAV requests with,
+    // all of them or only those for `path` (as the server reads it: decoded).
+    void davFault(const std::string& status, const std::string& path = "") const;
 
     // The first box's address, the second (unbound) and the third (bob's).
     std::string boxAddress(int index) const;

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "awkward_names.h"
 #include "box_stack.h"
 #include "foundation/digest.h"
 #include "foundation/text.h"
@@ -222,6 +224,35 @@ TEST_F(Dav, NamesArriveWithTheirOwnCharacters) {
     const std::string back = folder / "back";
     EXPECT_EQ(FileGet(session, remote, back), 0);
     EXPECT_EQ(ReadFile(back), "second");
+}
+
+// Each name goes up, is listed and comes back under itself, as a file and as a folder.
+TEST_F(Dav, AwkwardNamesTravelUnderThemselves) {
+    const auto escaped = [](const std::string& path) {
+        return EscapeNonAscii(EscapePathSpecials(path));
+    };
+    for (const std::string& name : testing::AwkwardNames()) {
+        SCOPED_TRACE(name);
+        const std::string remoteFolder = "/webdav/awkward/" + name + "/";
+        const UploadJob job{escaped(remoteFolder + name), localFile("source", "bytes of " + name),
+                            escaped(remoteFolder)};
+        ASSERT_EQ(FilePut(session, job, nullptr), 0);
+        EXPECT_EQ(ReadFile(stack.storage(0) + "/awkward/" + name + "/" + name), "bytes of " + name);
+
+        std::vector<std::string> hrefs;
+        ASSERT_EQ(ListFolder(session, remoteFolder, hrefs), 0);
+        ASSERT_EQ(hrefs.size(), 2u);
+        EXPECT_EQ(PercentDecodeUtf8(hrefs[1]), remoteFolder + name);
+
+        const std::string back = folder / "back";
+        EXPECT_EQ(FileGet(session, job.remoteFilePath, back), 0);
+        EXPECT_EQ(ReadFile(back), "bytes of " + name);
+    }
+    std::set<std::string> onBox;
+    for (const auto& entry : fs::directory_iterator(stack.storage(0) + "/awkward"))
+        onBox.insert(entry.path().filename().string());
+    const auto names = testing::AwkwardNames();
+    EXPECT_EQ(onBox, std::set<std::string>(names.begin(), names.end()));
 }
 
 TEST_F(Dav, ByteRangeSendsExactlyThoseBytes) {

@@ -15,6 +15,8 @@
 
 #include "foundation/backup_store.h"
 #include "foundation/config_store.h"
+#include "foundation/db_schema.h"
+#include "foundation/digest.h"
 #include "foundation/download_store.h"
 #include "foundation/sqlite_db.h"
 
@@ -440,6 +442,56 @@ TEST_F(DatabaseTest, RemovedFileIsStartedAfresh) {
     EXPECT_EQ(count, 0);
     ASSERT_TRUE(BackupInsertIfAbsent(backup(), Record("/b")));
     EXPECT_EQ(paths(), std::set<std::string>{"/b"});
+}
+
+// backuplist.db as earlier releases left it: rows keyed by the former PathMd5, under which
+// a name outside the code page had its own bytes as key, which are often the GBK text of
+// another name. Opening it rekeys those rows once; the file then carries the mark.
+TEST_F(DatabaseTest, RowsKeyedInTheFormerFormAreRekeyedWhenTheFileOpens) {
+    const std::string earlier = (dir_ / "earlier.db").string();
+    const SqliteHandle db = raw(earlier);
+    Exec(db, kBackupTableSql);
+    for (const char* sql : kBackupIndexSql) Exec(db, sql);
+    const auto insert = [&](const std::string& account, const std::string& path,
+                            const std::string& key) {
+        Exec(db,
+             "insert into backuplist(Account, FileFullPath, PathMD5, CreateTime, ModifyTime, "
+             "FileMD5, Success) values('" +
+                 account + "', '" + path + "', '" + key + "', 1, 2, '', 0)");
+    };
+    struct Row {
+        std::string account, path, key, keyAfterOpening;
+    };
+    const std::string outside = "/home/me/ő.txt", emoji = "/home/bob/😀.txt";
+    const std::string twice = "/home/me/😁.txt";
+    const std::vector<Row> rows = {
+        {kAccount, outside, FormerPathMd5(outside), PathMd5(outside)},
+        {"bob", emoji, FormerPathMd5(emoji), PathMd5(emoji)},
+        {kAccount, "/home/me/艖.txt", PathMd5("/home/me/艖.txt"), PathMd5("/home/me/艖.txt")},
+        {kAccount, "/home/me/a.txt", PathMd5("/home/me/a.txt"), PathMd5("/home/me/a.txt")},
+        {kAccount, "/home/me/ű.txt", "another key", "another key"},
+        // Written with the new key while the file was not yet rekeyed: that row stays.
+        {kAccount, twice, PathMd5(twice), PathMd5(twice)},
+    };
+    for (const Row& row : rows) insert(row.account, row.path, row.key);
+    insert(kAccount, twice, FormerPathMd5(twice));
+
+    EXPECT_TRUE(BackupExists(earlier, kAccount, PathMd5(outside)));
+    std::vector<std::string> expected;
+    for (const Row& row : rows) expected.push_back(row.path + " " + row.keyAfterOpening);
+    const char* const listSql = "select FileFullPath || ' ' || PathMD5 from backuplist order by Id";
+    EXPECT_EQ(Column(db, listSql), expected);
+    EXPECT_EQ(Column(db, "PRAGMA user_version"), std::vector<std::string>{"1"});
+
+    // Marked files are not read again: a row keyed the former way afterwards stays so.
+    insert(kAccount, "/home/me/ő2.txt", FormerPathMd5("/home/me/ő2.txt"));
+    expected.push_back("/home/me/ő2.txt " + FormerPathMd5("/home/me/ő2.txt"));
+    std::jthread([&] { BackupExists(earlier, kAccount, ""); }).join();
+    EXPECT_EQ(Column(db, listSql), expected);
+
+    // A table made by this release holds the current forms from its start.
+    createTables();
+    EXPECT_EQ(Column(raw(backup()), "PRAGMA user_version"), std::vector<std::string>{"1"});
 }
 
 TEST_F(DatabaseTest, ConcurrentWritersLoseNothing) {

@@ -20,24 +20,40 @@ TEST(Md5, MatchesRfc1321Vectors) {
     EXPECT_EQ(Md5Hex(pieces.finish()), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST(PathMd5, DigestsTheGbkTextOfARepresentablePath) {
-    EXPECT_EQ(PathMd5("/home/me/宝.jpg"), "a3d35d62274b99d1ada05c9e1adbe2ea");
-    EXPECT_EQ(PathMd5("/home/me/a.txt"), Md5TextHex("/home/me/a.txt"));
+// Rows written by earlier installations keep their keys.
+TEST(PathMd5, RepresentablePathsKeepTheDigestOfTheirGbkText) {
+    struct Case {
+        const char* path;
+        const char* digest;
+    };
+    for (const Case& c : {Case{"/home/me/宝.jpg", "a3d35d62274b99d1ada05c9e1adbe2ea"},
+                          Case{"/home/me/a.txt", "ac95f17ef6619bf9363488685021d762"},
+                          Case{"/home/me/艖.txt", "8c3cecf566df58b9110aac1f8c37c4b2"},
+                          Case{"/home/me/馃榾.txt", "fee19d3266aa6d15a152668b0d588758"}}) {
+        EXPECT_EQ(PathMd5(c.path), c.digest) << c.path;
+        EXPECT_EQ(PathMd5(c.path), FormerPathMd5(c.path)) << c.path;
+    }
 }
 
-// GBK turns every such character into "?", so the legacy digest would give these
-// files one row between them and one of them would never be backed up.
-TEST(PathMd5, NamesOutsideGbkGetDigestsOfTheirOwn) {
+// A path the code page can't hold: its bytes are often the GBK text of another name
+// ("ő" is the GBK of "艖", "😀" of "馃榾"), and GBK turns each such character into "?",
+// so the former keys gave such pairs one row and one of the files never went.
+TEST(PathMd5, PathsOutsideGbkGetKeysNoOtherPathHas) {
     const std::string pairs[][2] = {
+        {"/a/ő.txt", "/a/艖.txt"},
+        {"/a/😀.txt", "/a/馃榾.txt"},
+        {"/a/bad\xB1\xA6.txt", "/a/bad宝.txt"},
+        {"/a/\xF3\xA0\x81\x81.txt", "/a/.txt"},  // a tag character, which GBK drops
         {"/a/😀.txt", "/a/😁.txt"},
         {"/a/\xFF.txt", "/a/\xFE.txt"},
         {"/a/क.txt", "/a/ख.txt"},
     };
     for (const auto& [one, other] : pairs) {
-        EXPECT_NE(PathMd5(one), PathMd5(other)) << one;
-        EXPECT_EQ(PathMd5(one), Md5TextHex(one));
+        EXPECT_NE(PathMd5(one), PathMd5(other)) << one << " " << other;
+        EXPECT_NE(PathMd5(one), FormerPathMd5(one)) << one;
     }
-    EXPECT_EQ(PathMd5("/a/😀.txt"), "ada29ad533fee5904f99cc61d84a5fd4");
+    EXPECT_EQ(FormerPathMd5("/a/ő.txt"), FormerPathMd5("/a/艖.txt"));
+    EXPECT_EQ(PathMd5("/a/😀.txt"), Md5TextHex("\xFF/a/😀.txt"));
 }
 
 TEST(FileMd5, DigestsContentOrReportsTheOpenError) {

@@ -50,6 +50,32 @@ TEST(Escapes, PathSpecialsEscapePercentFirst) {
         EXPECT_EQ(EscapePathSpecials(c.in), c.out) << c.in;
 }
 
+// Names that once went out as they are: "?" cut the path into a query, "#" into a
+// fragment, "[" and the like made the request's address one neon would not send
+// credentials for, and controls broke the request line.
+TEST(Escapes, PathSpecialsEscapeWhatAPathSegmentCannotCarry) {
+    for (const Case& c :
+         {Case{"q?1.txt", "q%3f1.txt"}, Case{"[x]", "%5bx%5d"}, Case{"a\\b", "a%5cb"},
+          Case{"^|`", "%5e%7c%60"}, Case{"\"q\"", "%22q%22"}, Case{"<{}>", "%3c%7b%7d%3e"},
+          Case{"a\nb\r\t\x01\x7f", "a%0ab%0d%09%01%7f"}, Case{";+:@", "%3b%2b%3a%40"},
+          Case{"/home/-._~!$&'()*,=/", "/home/-._~!$&'()*,=/"}, Case{"宝", "宝"}})
+        EXPECT_EQ(EscapePathSpecials(c.in), c.out) << c.in;
+}
+
+// Every byte a name may hold reaches the box as itself: what goes out is made of path
+// characters and escapes only, and decodes to the name.
+TEST(Escapes, EveryNameByteSurvivesTheBoxPathForm) {
+    const std::string_view pathCharacters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!$&'()*,=%";
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '/') continue;
+        const std::string name = "n" + std::string(1, static_cast<char>(byte));
+        const std::string sent = EscapeNonAscii(EscapePathSpecials(name));
+        EXPECT_EQ(sent.find_first_not_of(pathCharacters), std::string::npos) << byte;
+        EXPECT_EQ(PercentDecodeUtf8(sent), name) << byte;
+    }
+}
+
 TEST(Escapes, BoxPathOfALocalNameGoesOutEscapedTwice) {
     EXPECT_EQ(EscapeNonAscii(EscapePathSpecials("vu备份/a b#1%.txt")),
               "vu%e5%a4%87%e4%bb%bd/a%20b%231%25.txt");
