@@ -94,7 +94,8 @@ int RunUpdate(Context& context) {
         update.install();
         update.wait();
     }
-    return update.step() == UpdateStep::Failed ? kExitFailed : kExitOk;
+    const UpdateStep step = update.step();
+    return step == UpdateStep::Failed || step == UpdateStep::Refused ? kExitFailed : kExitOk;
 }
 
 int RunWifi(Context& context) {
