@@ -57,7 +57,8 @@ int RunBox(Context& context) {
     const PostOutcome outcome =
         PostCommand({context.app.commandUrl, context.app.sessionToken}, request);
     if (outcome.transport != 0) {
-        std::printf("transport failure %d\n", outcome.transport);
+        std::printf("transport failure %d: %s\n", outcome.transport,
+                    TransportFailureText(outcome.transport).c_str());
         return kExitFailed;
     }
     if (!outcome.answer.parsed()) {

@@ -121,6 +121,49 @@ int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
     return DavResultOf(session.get(), code);
 }
 
+struct BodySink {
+    int fd;
+    std::uint64_t maxBytes;
+    ne_session* session;
+    std::uint64_t received = 0;
+};
+
+int TakeBody(void* userdata, const char* block, std::size_t length) {
+    auto& sink = *static_cast<BodySink*>(userdata);
+    if (length > sink.maxBytes - sink.received) {
+        ne_set_error(sink.session, "answer refused: longer than %llu bytes",
+                     static_cast<unsigned long long>(sink.maxBytes));
+        return -1;
+    }
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = write(sink.fd, block + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ne_set_error(sink.session, "write failed on output file");
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    sink.received += length;
+    return 0;
+}
+
+int Get(BoxDavSession& session, const std::string& remotePath, int fd,
+        const TransferLimits& limits) {
+    ne_set_read_timeout(session.get(), static_cast<int>(limits.stallSeconds));
+    BodySink sink{fd, limits.maxBytes, session.get()};
+    ne_request* request = ne_request_create(session.get(), "GET", remotePath.c_str());
+    ne_add_response_body_reader(request, ne_accept_2xx, TakeBody, &sink);
+    int code = ne_request_dispatch(request);
+    const ne_status* status = ne_get_status(request);
+    if (code == NE_OK && status->klass != 2) {
+        code = NE_ERROR;
+        ne_set_error(session.get(), "%d %s", status->code, status->reason_phrase);
+    }
+    ne_request_destroy(request);
+    return code;
+}
+
 using PropertyIterator = int (*)(void*, const ne_propname*, const char*, const ne_status*);
 
 void CollectHref(void* userdata, const ne_uri* uri, const ne_prop_result_set* results) {
@@ -200,14 +243,15 @@ int FolderDel(BoxDavSession& session, const std::string& path) {
     return DavResultOf(session.get(), code);
 }
 
-int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath) {
+int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath,
+            const TransferLimits& limits) {
     std::string temporary = localPath + ".part-XXXXXX";
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) {
         SuperLogWrite(2, "Open failed on input file " + localPath);
         return -1;
     }
-    const int code = ne_get(session.get(), remotePath.c_str(), fd.get());
+    const int code = Get(session, remotePath, fd.get(), limits);
     const bool written = code == NE_OK && fsync(fd.get()) == 0;
     fd.reset();
     if (!written || rename(temporary.c_str(), localPath.c_str()) != 0) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/transfer_limits.h"
+
 namespace zorvane {
 
 // What the box's Basic authentication is answered with: the account name in the
@@ -79,8 +81,10 @@ int FilePutQuiet(BoxDavSession& session, const UploadJob& job);
 int FolderDel(BoxDavSession& session, const std::string& path);
 
 // Downloads into `localPath` through a temporary file beside it, renamed into place
-// only when the whole body arrived. 0 or -1.
-int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath);
+// only when the whole body arrived. 0 or -1: also for a body past the limits' bytes. From
+// now on the session's read time-out is the limits' stall limit.
+int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath,
+            const TransferLimits& limits = {});
 
 // PROPFIND of depth 1 on a UTF-8 folder path: the href of the folder and of each
 // member, escaped as the box sent them. 0 or a DavResult.

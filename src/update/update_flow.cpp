@@ -129,7 +129,7 @@ void UpdateController::runInstall(std::stop_token stop, unsigned generation,
     const char* refusal = nullptr;
     if (!InstallerDigestMatches(local, offer.md5))
         refusal = "安装文件MD5不符: ";
-    else if (FetchText(offer.filename + ".sig", kSignatureLimit, true, signature, stop) != 0 ||
+    else if (FetchText(offer.filename + ".sig", kSignatureLimits, true, signature, stop) != 0 ||
              !InstallerSignatureValid(local, signature, settings_.publisherKey))
         refusal = "安装文件签名无效: ";
     if (refusal) {
