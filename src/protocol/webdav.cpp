@@ -174,6 +174,22 @@ void CollectHref(void* userdata, const ne_uri* uri, const ne_prop_result_set* re
         static_cast<std::vector<std::string>*>(userdata)->push_back(uri->path);
 }
 
+// MKCOL of every prefix of `folderPath`, whatever each answers; the last one's DavResult.
+int MakeEachPrefix(BoxDavSession& session, const std::string& folderPath) {
+    int last = 0;
+    std::string prefix = "/";
+    for (std::size_t start = folderPath.empty() || folderPath[0] != '/' ? 0 : 1;;) {
+        const std::size_t slash = folderPath.find('/', start);
+        if (slash == std::string::npos || slash == start) break;
+        prefix += folderPath.substr(start, slash - start + 1);
+        const int code = ne_mkcol(session.get(), prefix.c_str());
+        if (code != NE_OK) LogFailure("FilePut::ne_mkcol", code, session.get());
+        last = DavResultOf(session.get(), code);
+        start = slash + 1;
+    }
+    return last;
+}
+
 }  // namespace
 
 BoxDavSession::BoxDavSession(const std::string& host, int port, DavCredentials credentials,
@@ -209,19 +225,13 @@ std::unique_ptr<BoxDavSession> OpenBoxSession(const std::string& host, int port,
 }
 
 int FolderMake(BoxDavSession& session, const std::string& folderPath) {
-    int last = 0;
-    std::string prefix = "/";
-    for (std::size_t start = folderPath.empty() || folderPath[0] != '/' ? 0 : 1;;) {
-        const std::size_t slash = folderPath.find('/', start);
-        if (slash == std::string::npos || slash == start) break;
-        prefix += folderPath.substr(start, slash - start + 1);
-        const int code = ne_mkcol(session.get(), prefix.c_str());
-        if (code != NE_OK) LogFailure("FilePut::ne_mkcol", code, session.get());
-        last = DavResultOf(session.get(), code);
-        start = slash + 1;
-    }
     // An existing folder answers 405 and a missing parent 409; only a refusal counts.
-    return last == 403 ? 403 : 0;
+    return MakeEachPrefix(session, folderPath) == 403 ? 403 : 0;
+}
+
+int FolderCreate(BoxDavSession& session, const std::string& folderPath) {
+    const int last = MakeEachPrefix(session, folderPath);
+    return last == 405 ? 0 : last;
 }
 
 int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {

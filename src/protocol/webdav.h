@@ -73,6 +73,10 @@ public:
 
 // MKCOL of every prefix of `folderPath`. 403 when the last MKCOL answered 403, else 0.
 int FolderMake(BoxDavSession& session, const std::string& folderPath);
+// The same MKCOLs, told as the box answered the last: 0 when the folder was made or was
+// there already (405), else its DavResult (507 for a full box, 403 for a refusal, 404
+// below a file ...).
+int FolderCreate(BoxDavSession& session, const std::string& folderPath);
 
 // The folder path, then the file. For a folder-only job: 403 as FolderMake, else 0.
 int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer);
