@@ -53,11 +53,7 @@ int HttpPostForm(const std::string& body, const std::string& url, std::string& a
     AllowOnlyHttp(c);
     // The time limit is the stall limit too: a slow box may take all of it to answer.
     const CURLcode code = PerformInto(c, answer, {kCommandAnswerBytes, timeoutSeconds});
-    if (code == CURLE_FILESIZE_EXCEEDED) {
-        answer.clear();
-        SuperLogWrite(1, "answer of " + url + " refused: longer than " +
-                             std::to_string(kCommandAnswerBytes) + " bytes");
-    }
+    if (code == CURLE_FILESIZE_EXCEEDED) answer.clear();
     return static_cast<int>(code);
 }
 

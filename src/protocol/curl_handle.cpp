@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "foundation/super_log.h"
 #include "protocol/http_fetch.h"
 
 namespace zorvane {
@@ -59,8 +60,19 @@ CURLcode Perform(CURL* curl, Receiver& receiver, const TransferLimits& limits) {
     // Less than one byte a second for the whole stall limit: nothing moves any more.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
-    const CURLcode code = curl_easy_perform(curl);
-    return receiver.over ? CURLE_FILESIZE_EXCEEDED : code;
+    CURLcode code = curl_easy_perform(curl);
+    if (receiver.over) code = CURLE_FILESIZE_EXCEEDED;
+    if (code == CURLE_FILESIZE_EXCEEDED || code == CURLE_OPERATION_TIMEDOUT) {
+        char* url = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url);
+        const std::string why =
+            code == CURLE_FILESIZE_EXCEEDED
+                ? "answer refused: longer than " + std::to_string(limits.maxBytes) + " bytes"
+                : "gave up: nothing arrived for " + std::to_string(limits.stallSeconds) +
+                      " s, or time ran out";
+        SuperLogWrite(1, std::string(url ? url : "") + ": " + why);
+    }
+    return code;
 }
 
 }  // namespace

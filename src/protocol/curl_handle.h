@@ -33,7 +33,7 @@ Curl NewFetchHandle(const std::string& url);
 // Performs the transfer with its body appended to `text` (or written to `fd`), at most
 // `limits.maxBytes` of it, and ends it once no byte moved for `limits.stallSeconds`.
 // libcurl's code: CURLE_FILESIZE_EXCEEDED for a body past the cap (whether announced or
-// sent), CURLE_OPERATION_TIMEDOUT for a stall.
+// sent), CURLE_OPERATION_TIMEDOUT for a stall; the diagnostic log says which.
 CURLcode PerformInto(CURL* curl, std::string& text, const TransferLimits& limits);
 CURLcode PerformInto(CURL* curl, int fd, const TransferLimits& limits);
 

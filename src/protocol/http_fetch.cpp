@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "foundation/digest.h"
-#include "foundation/super_log.h"
 #include "foundation/text.h"
 #include "foundation/unique_fd.h"
 #include "protocol/curl_handle.h"
@@ -124,12 +123,6 @@ int FetchToFile(const std::string& localPath, const std::string& url,
     const bool complete = code == CURLE_OK && fsync(fd.get()) == 0;
     fd.reset();
     if (!complete || rename(temporary.c_str(), localPath.c_str()) != 0) {
-        if (code == CURLE_FILESIZE_EXCEEDED || code == CURLE_OPERATION_TIMEDOUT)
-            SuperLogWrite(1, url + (code == CURLE_FILESIZE_EXCEEDED
-                                        ? " refused: longer than " +
-                                              std::to_string(limits.maxBytes) + " bytes"
-                                        : " stalled: nothing arrived for " +
-                                              std::to_string(limits.stallSeconds) + " s"));
         unlink(temporary.c_str());
         return 0;
     }

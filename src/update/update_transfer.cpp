@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "foundation/super_log.h"
 #include "foundation/unique_fd.h"
 #include "protocol/curl_handle.h"
 #include "protocol/http_fetch.h"
@@ -32,14 +31,6 @@ Curl NewHandle(const std::string& url, std::stop_token& stop) {
     return curl;
 }
 
-void LogRefusal(const std::string& url, CURLcode code, const TransferLimits& limits) {
-    if (code == CURLE_FILESIZE_EXCEEDED)
-        SuperLogWrite(2,
-                      url + " refused: longer than " + std::to_string(limits.maxBytes) + " bytes");
-    else if (code == CURLE_OPERATION_TIMEDOUT)
-        SuperLogWrite(2, url + " stalled or too slow");
-}
-
 }  // namespace
 
 int FetchText(const std::string& url, const TransferLimits& limits, bool failOnErrorStatus,
@@ -51,7 +42,6 @@ int FetchText(const std::string& url, const TransferLimits& limits, bool failOnE
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, kTextTimeoutSeconds);
     const CURLcode code = PerformInto(curl.get(), body, limits);
     if (code != CURLE_OK) {
-        LogRefusal(url, code, limits);
         body.clear();
         return -1;
     }
@@ -67,7 +57,6 @@ int DownloadFile(const std::string& url, const std::string& localPath, std::stop
     if (Curl curl = NewHandle(url, stop)) {
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
         code = PerformInto(curl.get(), fd.get(), limits);
-        LogRefusal(url, code, limits);
     }
     const bool complete = code == CURLE_OK && fsync(fd.get()) == 0;
     fd.reset();

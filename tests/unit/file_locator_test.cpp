@@ -114,7 +114,17 @@ public:
         });
     }
     ~FakeFileManager() {
-        g_main_loop_quit(loop_);
+        // Quit from inside the loop: a quit that comes before the loop runs would be lost.
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_, nullptr);
+        g_source_attach(quit, context_);
+        g_source_unref(quit);
         thread_.join();
         if (bus_) {
             g_dbus_connection_close_sync(bus_, nullptr, nullptr);
