@@ -1,6 +1,7 @@
 #include "app/environment.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "app/disk_serial.h"
+#include "foundation/unique_fd.h"
 #include "foundation/xdg.h"
 
 namespace zorvane {
@@ -21,6 +23,15 @@ bool IsPrivateFolder(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
            (st.st_mode & 0077) == 0;
+}
+
+// A folder this user made with a looser mode, or that an older build left so, becomes
+// user-only; one owned by someone else is left alone.
+void TightenToUserOnly(const std::string& path) {
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (fd && fstat(fd.get(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 0077) != 0)
+        fchmod(fd.get(), 0700);
 }
 
 std::string HostName() {
@@ -84,6 +95,7 @@ void PrepareFolders(AppState& app) {
     app.tempFolder = PrivateTempFolder();
     app.dataFolder = XdgDataHome() + "/zorvane";
     MakeFolder(app.dataFolder, 0700);
+    TightenToUserOnly(app.dataFolder);
     app.picturesFolder = XdgPicturesDir() + "/zorvane";
     MakeFolder(app.picturesFolder, 0755);
     const std::string home = HomeFolder();

@@ -12,7 +12,8 @@ namespace zorvane {
 
 // tempFolder, dataFolder, picturesFolder, homeFolder and programFolder. The data and temp
 // folders are user-only (0700): they hold the remembered password and work files
-// with fixed names. A folder that can't be made stays named; later users report.
+// with fixed names; a data folder of this user's with a looser mode is tightened. A
+// folder that can't be made stays named; later users report.
 void PrepareFolders(AppState& app);
 
 // A 0700 folder of this user's own: $XDG_RUNTIME_DIR/zorvane, else zorvane-<uid>

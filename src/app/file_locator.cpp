@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -93,6 +94,8 @@ int OpenFolder(const std::string& folder) {
 }  // namespace
 
 int LocateFile(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return kLocateNotFound;
     if (ShowItem(path)) return 0;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "."

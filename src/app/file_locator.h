@@ -7,8 +7,12 @@
 
 namespace zorvane {
 
-// `path` is absolute. 0 when the file manager was asked or xdg-open started, else -1.
-// Blocks at most for the bus call's time-out; xdg-open is not waited for.
+// Nothing is at the path: nothing is shown either.
+inline constexpr int kLocateNotFound = 1;
+
+// `path` is absolute. 0 when the file manager was asked or xdg-open started,
+// kLocateNotFound when nothing is at `path`, else -1. Blocks at most for the bus call's
+// time-out; xdg-open is not waited for.
 int LocateFile(const std::string& path);
 
 }  // namespace zorvane

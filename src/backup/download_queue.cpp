@@ -9,7 +9,7 @@
 namespace zorvane {
 
 DownloadSource DownloadSourceOf(const AppState& app) {
-    return {app.downloadDb(), app.userName, app.boxHost, app.boxPort};
+    return {app.downloadDb(), app.userName, app.boxHost, app.boxPort, kMediaItemLimits};
 }
 
 std::string DownloadRemainingText(int count) {
@@ -52,7 +52,8 @@ DownloadTally RunDownloads(const DownloadSource& source, TaskPanelObserver& obse
         const std::string target = DownloadTarget(row.fileLocalPath, row.name);
         const MediaItemRequest item{row.fileFullPath, row.format, row.name,      source.boxHost,
                                     source.boxPort,   target,     source.account};
-        if (!target.empty() && FetchMediaItem(item) == 1 && DownloadDelete(source.dbPath, id))
+        if (!target.empty() && FetchMediaItem(item, source.itemLimits) == 1 &&
+            DownloadDelete(source.dbPath, id))
             ++tally.successes;
         else
             ++tally.failures;

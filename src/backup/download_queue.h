@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "backup/task_panel.h"
+#include "protocol/http_fetch.h"
 
 namespace zorvane {
 
@@ -31,6 +32,7 @@ struct DownloadSource {
     std::string account;
     std::string boxHost;
     int boxPort = 0;
+    TransferLimits itemLimits = kMediaItemLimits;
 };
 DownloadSource DownloadSourceOf(const AppState& app);
 

@@ -20,7 +20,7 @@ bool TakeListFile(const BoxFolderAccess& access, const std::string& name, std::s
     const std::string local = access.dataFolder + "/" + name;
     unlink(local.c_str());
     BoxDavSession session(access.host, access.port, access.credentials);
-    if (FileGet(session, kListFolder + name, local) != 0) return false;
+    if (FileGet(session, kListFolder + name, local, kListFileLimits) != 0) return false;
     std::ifstream in(local, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

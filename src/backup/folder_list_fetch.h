@@ -19,6 +19,9 @@ inline constexpr char kFetchingText[] = "正在从vu获取数据，请稍等..."
 inline constexpr char kFetchFailedText[] = "获取数据失败，请重试！";
 inline constexpr char kCloudEmptyText[] = "目前泽瓦云中没有文件";
 
+// A list file holds a record of some 60 bytes per folder or file: room for 250,000.
+inline constexpr TransferLimits kListFileLimits{16ull << 20};
+
 // The session as the folder views use it; taken from the application state once.
 struct BoxFolderAccess {
     CommandTarget box;

@@ -9,6 +9,7 @@
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
 #include "foundation/backup_store.h"
+#include "foundation/terminal_text.h"
 
 namespace zorvane::cli {
 namespace {
@@ -51,8 +52,9 @@ private:
         if (!engine_) return;
         std::lock_guard lock(mutex_);
         char line[1024];
-        std::snprintf(line, sizeof line, "正在备份: %s  剩余 %lld  %d%%", task_.c_str(),
-                      engine_->remainingCount(), engine_->progressPercent());
+        std::snprintf(line, sizeof line, "正在备份: %s  剩余 %lld  %d%%",
+                      TerminalText(task_).c_str(), engine_->remainingCount(),
+                      engine_->progressPercent());
         if (line == last_) return;
         last_ = line;
         if (terminal_)
@@ -78,7 +80,7 @@ void PrintCounts(const AppState& app) {
     std::printf("等待备份 %lld  已备份 %lld  失败 %lld  已忽略 %lld\n上次备份时间: %s\n",
                 static_cast<long long>(counts.pending), static_cast<long long>(counts.uploaded),
                 static_cast<long long>(counts.failed), static_cast<long long>(counts.ignored),
-                app.lastBackupTime.c_str());
+                TerminalText(app.lastBackupTime).c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
+#include "foundation/terminal_text.h"
 #include "foundation/text.h"
 #include "protocol/command_transport.h"
 #include "protocol/webdav.h"
@@ -57,7 +58,8 @@ int RunBox(Context& context) {
     const PostOutcome outcome =
         PostCommand({context.app.commandUrl, context.app.sessionToken}, request);
     if (outcome.transport != 0) {
-        std::printf("transport failure %d\n", outcome.transport);
+        std::printf("transport failure %d: %s\n", outcome.transport,
+                    TransportFailureText(outcome.transport).c_str());
         return kExitFailed;
     }
     if (!outcome.answer.parsed()) {
@@ -65,7 +67,7 @@ int RunBox(Context& context) {
         return kExitFailed;
     }
     for (const auto& [name, value] : outcome.answer.members())
-        std::printf("%s=%s\n", name.c_str(), value.c_str());
+        std::printf("%s=%s\n", TerminalText(name).c_str(), TerminalText(value).c_str());
     return kExitOk;
 }
 
@@ -90,10 +92,11 @@ int RunDav(Context& context) {
     if (args[0] == "ls") {
         std::vector<std::string> hrefs;
         const int result = ListFolder(session, args[1], hrefs);
-        for (const std::string& href : hrefs) std::printf("%s\n", PercentDecodeUtf8(href).c_str());
+        for (const std::string& href : hrefs)
+            std::printf("%s\n", TerminalText(PercentDecodeUtf8(href)).c_str());
         return Report(result);
     }
-    if (args[0] == "mkdir") return Report(FolderMake(session, Escaped(args[1])));
+    if (args[0] == "mkdir") return Report(FolderCreate(session, Escaped(args[1])));
     if (args[0] == "rm") return Report(FolderDel(session, Escaped(args[1])));
     if (args[0] == "get") return Report(FileGet(session, Escaped(args[1]), args[2]));
     const UploadJob job{Escaped(args[2]), args[1], Escaped(FolderOf(args[2]))};

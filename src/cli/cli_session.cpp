@@ -8,6 +8,7 @@
 
 #include "app/environment.h"
 #include "app/start_up.h"
+#include "foundation/terminal_text.h"
 #include "session/box_directory.h"
 #include "session/box_discovery.h"
 #include "session/login_controller.h"
@@ -39,10 +40,10 @@ public:
     void watch(LoginDiscovery& discovery) { discovery_ = &discovery; }
 
     void trayTip(std::string_view text) override {
-        if (!quiet_) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+        if (!quiet_) std::printf("%s\n", TerminalText(text).c_str());
     }
     void messageLine(std::string_view text) override {
-        if (!text.empty()) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+        if (!text.empty()) std::printf("%s\n", TerminalText(text).c_str());
     }
     void progress(int) override {}
     void buttonsEnabled(bool) override {}
@@ -54,7 +55,7 @@ public:
         if (discovery_) discovery_->waitFinished(kDiscoveryPatience);
         std::printf("此账号还没有绑定泽瓦vu。可以绑定的泽瓦vu:\n");
         for (const std::string& serial : UnboundBoxSerials(app_.foundBoxes))
-            std::printf("  %s\n", serial.c_str());
+            std::printf("  %s\n", TerminalText(serial).c_str());
         std::printf("绑定: zorvane-cli bind SERIAL\n");
         return std::nullopt;
     }

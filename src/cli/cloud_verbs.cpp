@@ -21,6 +21,7 @@
 #include "backup/restore_status.h"
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
+#include "foundation/terminal_text.h"
 
 namespace zorvane::cli {
 namespace {
@@ -31,8 +32,8 @@ constexpr char kDownloadsUsage[] = "usage: zorvane-cli downloads run\n";
 constexpr char kPermanentUsage[] = "usage: zorvane-cli permanent list | set [FOLDER ...]\n";
 
 void PrintLine(std::string_view caption, std::string_view text) {
-    std::printf("%.*s%.*s\n", static_cast<int>(caption.size()), caption.data(),
-                static_cast<int>(text.size()), text.data());
+    std::printf("%.*s%s\n", static_cast<int>(caption.size()), caption.data(),
+                TerminalText(text).c_str());
 }
 
 void PrintCapacity(const CapacityDisplay& display) {
@@ -59,7 +60,7 @@ public:
     }
     void progress(int percent, std::string_view line) override {
         std::lock_guard lock(mutex_);
-        std::printf("%d%% %.*s\n", percent, static_cast<int>(line.size()), line.data());
+        std::printf("%d%% %s\n", percent, TerminalText(line).c_str());
         std::fflush(stdout);
     }
     void progressHidden() override {}
@@ -113,7 +114,8 @@ int CloudList(Context& context, const std::string& folder) {
             break;
     }
     for (const auto& [name, entry] : entries)
-        std::printf("%s%s\t%d\n", name.c_str(), entry.folder ? "/" : "", entry.status);
+        std::printf("%s%s\t%d\n", TerminalText(name).c_str(), entry.folder ? "/" : "",
+                    entry.status);
     return kExitOk;
 }
 
@@ -159,10 +161,11 @@ int PermanentList(Context& context) {
     if (FetchPermanentFolders(access, permanent) != 0)
         std::fputs("folderlist.dat could not be read: no folder is shown as permanent.\n", stderr);
     for (const std::string& name : names)
-        std::printf("[%s] %s/\n", permanent.contains(name + "/") ? "x" : " ", name.c_str());
+        std::printf("[%s] %s/\n", permanent.contains(name + "/") ? "x" : " ",
+                    TerminalText(name).c_str());
     for (const std::string& folder : permanent)
         if (!names.contains(folder.substr(0, folder.size() - 1)))
-            std::printf("[x] %s\n", folder.c_str());
+            std::printf("[x] %s\n", TerminalText(folder).c_str());
     return kExitOk;
 }
 

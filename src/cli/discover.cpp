@@ -3,6 +3,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
+#include "foundation/terminal_text.h"
 #include "session/account_tag.h"
 #include "session/box_directory.h"
 
@@ -51,8 +52,9 @@ int RunDiscover(Context& context) {
     const std::string& user = context.app.userName;
     const std::string tag = user.empty() ? std::string() : AccountTag(user);
     for (const BoxEntry& entry : listing) {
-        std::printf("%s\t%s\t%s\t%s\t%d\t%s\n", entry.serial.c_str(), entry.friendlyName.c_str(),
-                    entry.path.c_str(), entry.address.c_str(), entry.port,
+        std::printf("%s\t%s\t%s\t%s\t%d\t%s\n", TerminalText(entry.serial).c_str(),
+                    TerminalText(entry.friendlyName).c_str(), TerminalText(entry.path).c_str(),
+                    TerminalText(entry.address).c_str(), entry.port,
                     OwnerText(OwnerOfBox(entry.path, tag), !user.empty()));
     }
     return kExitOk;

@@ -11,6 +11,7 @@
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
 #include "foundation/digest.h"
+#include "foundation/terminal_text.h"
 
 namespace zorvane::cli {
 namespace {
@@ -64,7 +65,8 @@ int RunAction(Context& context, Action action, const char* usage) {
     } else {
         const std::string pathMd5 = PathMd5(target->path);
         if (!(action == Action::Retry ? report.retry(pathMd5) : report.ignore(pathMd5))) {
-            std::fprintf(stderr, "Not in the error report: %s\n", target->path.c_str());
+            std::fprintf(stderr, "Not in the error report: %s\n",
+                         TerminalText(target->path).c_str());
             return kExitFailed;
         }
     }
@@ -94,8 +96,9 @@ int RunErrors(Context& context) {
     ErrorReport report(context.app.backupDb(), context.app.userName);
     if (report.rows().empty()) std::printf("No failed files.\n");
     for (const ErrorReportRow& row : report.rows())
-        std::printf("%s\n  %s\n  %s\n  %s\n\n", row.fileName.c_str(), row.folder.c_str(),
-                    row.reason.c_str(), row.advice.c_str());
+        std::printf("%s\n  %s\n  %s\n  %s\n\n", TerminalText(row.fileName).c_str(),
+                    TerminalText(row.folder).c_str(), TerminalText(row.reason).c_str(),
+                    TerminalText(row.advice).c_str());
     return kExitOk;
 }
 
@@ -112,7 +115,13 @@ int RunLocate(Context& context) {
         std::fputs("usage: zorvane-cli locate PATH\n", stderr);
         return kExitUsage;
     }
-    if (LocateFile(FullPath(context.args.front())) != 0) {
+    const std::string path = FullPath(context.args.front());
+    const int located = LocateFile(path);
+    if (located == kLocateNotFound) {
+        std::fprintf(stderr, "Not found: %s\n", TerminalText(path).c_str());
+        return kExitFailed;
+    }
+    if (located != 0) {
         std::fputs("Neither the file manager nor xdg-open could be reached.\n", stderr);
         return kExitFailed;
     }

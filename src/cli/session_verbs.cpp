@@ -5,6 +5,7 @@
 #include "app/preferences.h"
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
+#include "foundation/terminal_text.h"
 #include "session/binding_controller.h"
 #include "session/box_directory.h"
 #include "session/box_discovery.h"
@@ -15,11 +16,12 @@ namespace zorvane::cli {
 namespace {
 
 void PrintSession(const AppState& app) {
-    std::printf("泽瓦vu %s:%d (%s)\n", app.boxHost.c_str(), app.boxPort,
+    std::printf("泽瓦vu %s:%d (%s)\n", TerminalText(app.boxHost).c_str(), app.boxPort,
                 app.lanMode ? "局域网" : "云端");
-    std::printf("序列号: %s\n版本: %s\n主机名: %s\n", app.boxSerial.c_str(), app.boxVersion.c_str(),
-                app.boxHostName.c_str());
-    if (!app.boxNewVersion.empty()) std::printf("新版本: %s\n", app.boxNewVersion.c_str());
+    std::printf("序列号: %s\n版本: %s\n主机名: %s\n", TerminalText(app.boxSerial).c_str(),
+                TerminalText(app.boxVersion).c_str(), TerminalText(app.boxHostName).c_str());
+    if (!app.boxNewVersion.empty())
+        std::printf("新版本: %s\n", TerminalText(app.boxNewVersion).c_str());
 }
 
 class PrintingBinding : public BindingObserver {
@@ -27,7 +29,7 @@ public:
     void progress(int) override {}
     void bindEnabled(bool) override {}
     void resultLine(std::string_view text) override {
-        if (!text.empty()) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+        if (!text.empty()) std::printf("%s\n", TerminalText(text).c_str());
     }
 };
 
@@ -76,8 +78,9 @@ int RunBind(Context& context) {
     CloudSession relay;
     const int code = CloudAuthenticate(app, context.settings, relay);
     if (code != kCloudNoBox) {
-        std::printf("%s\n", code == 0 ? LoginFailureText(kCloudAlreadyBound, app.boxHost).c_str()
-                                      : LoginFailureText(code, app.boxHost).c_str());
+        const std::string text =
+            LoginFailureText(code == 0 ? kCloudAlreadyBound : code, app.boxHost);
+        std::printf("%s\n", TerminalText(text).c_str());
         return kExitFailed;
     }
 

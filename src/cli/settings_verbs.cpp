@@ -9,6 +9,7 @@
 #include "app/settings_actions.h"
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
+#include "foundation/terminal_text.h"
 #include "update/update_flow.h"
 
 namespace zorvane::cli {
@@ -18,8 +19,8 @@ constexpr char kUpdateUsage[] = "usage: zorvane-cli update check|install\n";
 constexpr char kWifiUsage[] = "usage: zorvane-cli wifi show|on|off|set NAME [--password-stdin]\n";
 constexpr char kNoAccount[] = "No stored account: log in first.\n";
 
-void PrintLine(std::string_view text) {
-    if (!text.empty()) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+void PrintLine(std::string_view text, bool keepLineFeeds = false) {
+    if (!text.empty()) std::printf("%s\n", TerminalText(text, keepLineFeeds).c_str());
 }
 
 class PrintingUpdate : public UpdateObserver {
@@ -27,7 +28,7 @@ public:
     void show(const UpdateView& view) override {
         PrintLine(view.line);
         PrintLine(view.versionLine);
-        PrintLine(view.releaseNotes);
+        PrintLine(view.releaseNotes, true);
     }
 };
 
@@ -65,16 +66,16 @@ const char* Tick(bool on) {
 
 void PrintNetworkPage(const BoxNetworkRecord& record, const std::string& boxHost) {
     std::printf("局域网地址\n  DHCP %s  静态地址 %s  IP地址 %s\n", Tick(record.addressMode == 0),
-                Tick(record.addressMode != 0), record.ip.c_str());
-    std::printf("互联网地址\n  %s\n", InternetAddressText(boxHost).c_str());
+                Tick(record.addressMode != 0), TerminalText(record.ip).c_str());
+    std::printf("互联网地址\n  %s\n", TerminalText(InternetAddressText(boxHost)).c_str());
     // The password stays on the box's page: a terminal's output is easily shared or kept.
     std::printf(
         "无线网络\n  开启无线AP功能（就近连接手机、PC，并转发其上网流量） %s\n  名称 %s\n  密码 "
         "%s\n",
-        Tick(record.accessPointOn), record.accessPointName.c_str(),
+        Tick(record.accessPointOn), TerminalText(record.accessPointName).c_str(),
         record.accessPointPassword.empty() ? "" : "********");
     std::printf("P2P下载\n  Transmission %s  %s\n", Tick(record.transmissionOn),
-                TransmissionAddressText(boxHost).c_str());
+                TerminalText(TransmissionAddressText(boxHost)).c_str());
     std::printf("网络文件服务\n  CIFS（允许PC通过局域网访问vu文件系统） %s\n", Tick(record.cifsOn));
 }
 
@@ -94,7 +95,8 @@ int RunUpdate(Context& context) {
         update.install();
         update.wait();
     }
-    return update.step() == UpdateStep::Failed ? kExitFailed : kExitOk;
+    const UpdateStep step = update.step();
+    return step == UpdateStep::Failed || step == UpdateStep::Refused ? kExitFailed : kExitOk;
 }
 
 int RunWifi(Context& context) {
@@ -142,7 +144,7 @@ int RunWifi(Context& context) {
     network.apply(name, password);
     network.wait();
     const std::string message = page.takeMessage();
-    std::fputs(message.c_str(), stdout);
+    std::fputs(TerminalText(message, true).c_str(), stdout);
     return message.empty() ? kExitOk : kExitFailed;
 }
 

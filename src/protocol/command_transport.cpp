@@ -11,11 +11,6 @@
 namespace zorvane {
 namespace {
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* answer) {
-    static_cast<std::string*>(answer)->append(data, size * count);
-    return size * count;
-}
-
 // The request as it went out, with every secret replaced, at the most detailed level only.
 void LogRequest(const JsonRequest& request, bool withToken, const std::string& url) {
     if (SuperLogLevel() != 0) return;
@@ -52,12 +47,19 @@ int HttpPostForm(const std::string& body, const std::string& url, std::string& a
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kCommandConnectTimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    return static_cast<int>(curl_easy_perform(c));
+    AllowOnlyHttp(c);
+    // The time limit is the stall limit too: a slow box may take all of it to answer.
+    const CURLcode code = PerformInto(c, answer, {kCommandAnswerBytes, timeoutSeconds});
+    if (code == CURLE_FILESIZE_EXCEEDED) answer.clear();
+    return static_cast<int>(code);
+}
+
+std::string TransportFailureText(int transport) {
+    if (transport < 0) return "no request could be made";
+    return curl_easy_strerror(static_cast<CURLcode>(transport));
 }
 
 PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request) {

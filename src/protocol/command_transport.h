@@ -5,6 +5,7 @@
 // JSON answer. Results follow the box's conventions: 0 success, -1 a local or
 // answer failure, or libcurl's code where a command reports transport failures.
 
+#include <cstddef>
 #include <string>
 
 #include "protocol/json_message.h"
@@ -15,6 +16,8 @@ namespace zorvane {
 // never answers can't hold a worker forever.
 inline constexpr long kCommandConnectTimeoutSeconds = 10;
 inline constexpr long kCommandTimeoutSeconds = 60;
+// The longest answer taken; the catalogue's answers are all under 1 KiB.
+inline constexpr std::size_t kCommandAnswerBytes = 65536;
 
 // Where box commands go: the session's command URL and token ("1" on the LAN).
 struct CommandTarget {
@@ -24,10 +27,14 @@ struct CommandTarget {
 };
 
 // POSTs `body` to `url` and collects the answer; libcurl's code (0 on success, 28 for a
-// time-out) or -1 when no handle could be made. An HTTP error status is no transport
-// failure: its body simply won't parse.
+// time-out, 63 for an answer longer than kCommandAnswerBytes, which is then dropped) or -1
+// when no handle could be made. An HTTP error status is no transport failure: its body
+// simply won't parse.
 int HttpPostForm(const std::string& body, const std::string& url, std::string& answer,
                  long timeoutSeconds = kCommandTimeoutSeconds);
+
+// What a transport code means, in libcurl's own words ("Timeout was reached" ...).
+std::string TransportFailureText(int transport);
 
 struct PostOutcome {
     int transport = -1;  // libcurl's code; -1 when the body could not be built

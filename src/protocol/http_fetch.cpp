@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -16,45 +18,24 @@
 
 namespace zorvane {
 
-Curl NewFetchHandle(const std::string& url) {
-    Curl curl(curl_easy_init());
-    if (!curl) return curl;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kFetchConnectTimeoutSeconds);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    return curl;
-}
-
 namespace {
-
-std::size_t WriteToFd(char* data, std::size_t size, std::size_t count, void* fd) {
-    const std::size_t total = size * count;
-    std::size_t done = 0;
-    while (done < total) {
-        const ssize_t n = write(*static_cast<int*>(fd), data + done, total - done);
-        if (n <= 0) return done;
-        done += static_cast<std::size_t>(n);
-    }
-    return total;
-}
 
 bool FileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
-// Waits up to a few seconds for the connection to take more bytes or deliver some.
-bool WaitSocket(CURL* curl, bool forWriting) {
+using Clock = std::chrono::steady_clock;
+
+// Waits for the connection to take more bytes or deliver some, until `deadline` at most.
+bool WaitSocket(CURL* curl, bool forWriting, Clock::time_point deadline) {
     curl_socket_t socket = CURL_SOCKET_BAD;
     curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket);
-    if (socket == CURL_SOCKET_BAD) return false;
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(socket, &set);
-    timeval timeout{kFetchConnectTimeoutSeconds, 0};
-    return select(socket + 1, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr,
-                  &timeout) > 0;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (socket == CURL_SOCKET_BAD || left <= 0) return false;
+    pollfd ready{socket, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    return poll(&ready, 1, static_cast<int>(left)) > 0;
 }
 
 }  // namespace
@@ -62,7 +43,7 @@ bool WaitSocket(CURL* curl, bool forWriting) {
 // The box's not-ready status has four digits, which libcurl refuses as malformed, so
 // the status line is read by hand over a connection that libcurl opens (through the
 // environment's proxy when there is one).
-int ProbeUrl(const std::string& url) {
+int ProbeUrl(const std::string& url, long stallSeconds) {
     if (url.empty()) return 0;
     Curl curl = NewFetchHandle(url);
     if (!curl) return 0;
@@ -87,11 +68,13 @@ int ProbeUrl(const std::string& url) {
                           (query ? std::string("?") + query : "") + " HTTP/1.1\r\nHost: " + host +
                           "\r\nUser-Agent: " + kUserAgent +
                           "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    // However slowly the box answers, the whole exchange ends within the stall limit.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(stallSeconds);
     for (std::size_t sent = 0; sent < request.size();) {
         std::size_t n = 0;
         const CURLcode code =
             curl_easy_send(curl.get(), request.data() + sent, request.size() - sent, &n);
-        if (code == CURLE_AGAIN && WaitSocket(curl.get(), true)) continue;
+        if (code == CURLE_AGAIN && WaitSocket(curl.get(), true, deadline)) continue;
         if (code != CURLE_OK) return 0;
         sent += n;
     }
@@ -100,7 +83,7 @@ int ProbeUrl(const std::string& url) {
         char buffer[256];
         std::size_t n = 0;
         const CURLcode code = curl_easy_recv(curl.get(), buffer, sizeof buffer, &n);
-        if (code == CURLE_AGAIN && WaitSocket(curl.get(), false)) continue;
+        if (code == CURLE_AGAIN && WaitSocket(curl.get(), false, deadline)) continue;
         if (code != CURLE_OK || n == 0) break;
         line.append(buffer, n);
     }
@@ -121,24 +104,23 @@ int IsThumbnailFailedPage(const std::string& localPath) {
     return 0;
 }
 
-int FetchToFile(const std::string& localPath, const std::string& url) {
+int FetchToFile(const std::string& localPath, const std::string& url,
+                const TransferLimits& limits) {
     if (url.empty()) return 0;
     if (FileExists(localPath)) return 1;
-    if (ProbeUrl(url) == 0) return 0;
+    if (ProbeUrl(url, limits.stallSeconds) == 0) return 0;
 
     std::string temporary = localPath + ".part-XXXXXX";
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) return 0;
     Curl curl = NewFetchHandle(url);
-    int target = fd.get();
-    bool complete = false;
+    CURLcode code = CURLE_FAILED_INIT;
     if (curl) {
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFd);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &target);
-        complete = curl_easy_perform(curl.get()) == CURLE_OK && fsync(fd.get()) == 0;
+        code = PerformInto(curl.get(), fd.get(), limits);
     }
+    const bool complete = code == CURLE_OK && fsync(fd.get()) == 0;
     fd.reset();
     if (!complete || rename(temporary.c_str(), localPath.c_str()) != 0) {
         unlink(temporary.c_str());
@@ -156,8 +138,8 @@ std::string MediaItemUrl(const MediaItemRequest& request) {
            item + "?id=" + hash;
 }
 
-int FetchMediaItem(const MediaItemRequest& request) {
-    return FetchToFile(request.localPath, MediaItemUrl(request));
+int FetchMediaItem(const MediaItemRequest& request, const TransferLimits& limits) {
+    return FetchToFile(request.localPath, MediaItemUrl(request), limits);
 }
 
 }  // namespace zorvane

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "protocol/transfer_limits.h"
+
 namespace zorvane {
 
 inline constexpr char kUserAgent[] = "DeriDA/1.0";
@@ -14,14 +16,19 @@ inline constexpr char kThumbnailFailedPage[] =
     "<HTML><HEAD><TITLE>1001 Thumbnail Failed</TITLE></HEAD><BODY><H1>Thumbnail Failed</H1>"
     "Thumbnail and resized images are not ready.</BODY></HTML>";
 
+// A media item is a picture, its thumbnail or its resized image.
+inline constexpr TransferLimits kMediaItemLimits{256ull << 20};
+
 // 1 when the resource can be fetched (any status but 1001, 404 included), 0 for an
-// empty URL, no connection or status 1001.
-int ProbeUrl(const std::string& url);
+// empty URL, no connection, no status line within `stallSeconds` or status 1001.
+int ProbeUrl(const std::string& url, long stallSeconds = kStallSeconds);
 
 // 1 when `localPath` holds the resource afterwards: an existing file is kept without
 // a request; a download lands under a temporary name and is renamed into place only
-// when complete. 0 otherwise, leaving no file behind.
-int FetchToFile(const std::string& localPath, const std::string& url);
+// when complete. 0 otherwise, leaving no file behind: also for a body past the limits'
+// bytes or a transfer stalled past its seconds (the diagnostic log says which).
+int FetchToFile(const std::string& localPath, const std::string& url,
+                const TransferLimits& limits = kMediaItemLimits);
 
 // 0 (and the file deleted) when its first line holds the not-ready page, else 1.
 int IsThumbnailFailedPage(const std::string& localPath);
@@ -39,6 +46,7 @@ struct MediaItemRequest {
 // "http://host:port/media/MediaItems/<id>.<format>?id=<hash>"; the hash is the ELF
 // hash of "<account>/MediaItems/<id>.<format>" in the legacy code page, "%08x".
 std::string MediaItemUrl(const MediaItemRequest& request);
-int FetchMediaItem(const MediaItemRequest& request);
+int FetchMediaItem(const MediaItemRequest& request,
+                   const TransferLimits& limits = kMediaItemLimits);
 
 }  // namespace zorvane

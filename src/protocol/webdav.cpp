@@ -123,6 +123,49 @@ int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
     return DavResultOf(session.get(), code);
 }
 
+struct BodySink {
+    int fd;
+    std::uint64_t maxBytes;
+    ne_session* session;
+    std::uint64_t received = 0;
+};
+
+int TakeBody(void* userdata, const char* block, std::size_t length) {
+    auto& sink = *static_cast<BodySink*>(userdata);
+    if (length > sink.maxBytes - sink.received) {
+        ne_set_error(sink.session, "answer refused: longer than %llu bytes",
+                     static_cast<unsigned long long>(sink.maxBytes));
+        return -1;
+    }
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = write(sink.fd, block + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ne_set_error(sink.session, "write failed on output file");
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    sink.received += length;
+    return 0;
+}
+
+int Get(BoxDavSession& session, const std::string& remotePath, int fd,
+        const TransferLimits& limits) {
+    ne_set_read_timeout(session.get(), static_cast<int>(limits.stallSeconds));
+    BodySink sink{fd, limits.maxBytes, session.get()};
+    ne_request* request = ne_request_create(session.get(), "GET", remotePath.c_str());
+    ne_add_response_body_reader(request, ne_accept_2xx, TakeBody, &sink);
+    int code = ne_request_dispatch(request);
+    const ne_status* status = ne_get_status(request);
+    if (code == NE_OK && status->klass != 2) {
+        code = NE_ERROR;
+        ne_set_error(session.get(), "%d %s", status->code, status->reason_phrase);
+    }
+    ne_request_destroy(request);
+    return code;
+}
+
 using PropertyIterator = int (*)(void*, const ne_propname*, const char*, const ne_status*);
 
 void CollectHref(void* userdata, const ne_uri* uri, const ne_prop_result_set* results) {
@@ -131,6 +174,22 @@ void CollectHref(void* userdata, const ne_uri* uri, const ne_prop_result_set* re
     };
     if (ne_propset_iterate(results, walk, nullptr) == 0)
         static_cast<std::vector<std::string>*>(userdata)->push_back(uri->path);
+}
+
+// MKCOL of every prefix of `folderPath`, whatever each answers; the last one's DavResult.
+int MakeEachPrefix(BoxDavSession& session, const std::string& folderPath) {
+    int last = 0;
+    std::string prefix = "/";
+    for (std::size_t start = folderPath.empty() || folderPath[0] != '/' ? 0 : 1;;) {
+        const std::size_t slash = folderPath.find('/', start);
+        if (slash == std::string::npos || slash == start) break;
+        prefix += folderPath.substr(start, slash - start + 1);
+        const int code = ne_mkcol(session.get(), prefix.c_str());
+        if (code != NE_OK) LogFailure("FilePut::ne_mkcol", code, session.get());
+        last = DavResultOf(session.get(), code);
+        start = slash + 1;
+    }
+    return last;
 }
 
 }  // namespace
@@ -168,19 +227,13 @@ std::unique_ptr<BoxDavSession> OpenBoxSession(const std::string& host, int port,
 }
 
 int FolderMake(BoxDavSession& session, const std::string& folderPath) {
-    int last = 0;
-    std::string prefix = "/";
-    for (std::size_t start = folderPath.empty() || folderPath[0] != '/' ? 0 : 1;;) {
-        const std::size_t slash = folderPath.find('/', start);
-        if (slash == std::string::npos || slash == start) break;
-        prefix += folderPath.substr(start, slash - start + 1);
-        const int code = ne_mkcol(session.get(), prefix.c_str());
-        if (code != NE_OK) LogFailure("FilePut::ne_mkcol", code, session.get());
-        last = DavResultOf(session.get(), code);
-        start = slash + 1;
-    }
     // An existing folder answers 405 and a missing parent 409; only a refusal counts.
-    return last == 403 ? 403 : 0;
+    return MakeEachPrefix(session, folderPath) == 403 ? 403 : 0;
+}
+
+int FolderCreate(BoxDavSession& session, const std::string& folderPath) {
+    const int last = MakeEachPrefix(session, folderPath);
+    return last == 405 ? 0 : last;
 }
 
 int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
@@ -202,14 +255,15 @@ int FolderDel(BoxDavSession& session, const std::string& path) {
     return DavResultOf(session.get(), code);
 }
 
-int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath) {
+int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath,
+            const TransferLimits& limits) {
     std::string temporary = localPath + ".part-XXXXXX";
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) {
         SuperLogWrite(2, "Open failed on input file " + localPath);
         return -1;
     }
-    const int code = ne_get(session.get(), remotePath.c_str(), fd.get());
+    const int code = Get(session, remotePath, fd.get(), limits);
     const bool written = code == NE_OK && fsync(fd.get()) == 0;
     fd.reset();
     if (!written || rename(temporary.c_str(), localPath.c_str()) != 0) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/transfer_limits.h"
+
 namespace zorvane {
 
 // What the box's Basic authentication is answered with: the account name in the
@@ -74,6 +76,10 @@ public:
 
 // MKCOL of every prefix of `folderPath`. 403 when the last MKCOL answered 403, else 0.
 int FolderMake(BoxDavSession& session, const std::string& folderPath);
+// The same MKCOLs, told as the box answered the last: 0 when the folder was made or was
+// there already (405), else its DavResult (507 for a full box, 403 for a refusal, 404
+// below a file ...).
+int FolderCreate(BoxDavSession& session, const std::string& folderPath);
 
 // The folder path, then the file. For a folder-only job: 403 as FolderMake, else 0.
 int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer);
@@ -82,8 +88,10 @@ int FilePutQuiet(BoxDavSession& session, const UploadJob& job);
 int FolderDel(BoxDavSession& session, const std::string& path);
 
 // Downloads into `localPath` through a temporary file beside it, renamed into place
-// only when the whole body arrived. 0 or -1.
-int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath);
+// only when the whole body arrived. 0 or -1: also for a body past the limits' bytes. From
+// now on the session's read time-out is the limits' stall limit.
+int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath,
+            const TransferLimits& limits = {});
 
 // PROPFIND of depth 1 on a UTF-8 folder path: the href of the folder and of each
 // member, escaped as the box sent them. 0 or a DavResult.

@@ -3,6 +3,7 @@
 #include "foundation/credential_cipher.h"
 #include "foundation/digest.h"
 #include "foundation/text.h"
+#include "protocol/curl_handle.h"
 
 namespace zorvane {
 
@@ -32,6 +33,7 @@ int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& rel
                    app.passwordDigest, app.localAddress, relay, code) != 0)
         return kCloudUnreachable;
     if (code != 0 && code != kCloudAlreadyBound) return code;
+    if (!IsHttpUrl(relay.url)) return kCloudRelayRefused;
 
     app.sessionToken = relay.token;
     app.commandUrl = relay.url + "/message/";

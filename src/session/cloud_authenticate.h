@@ -17,6 +17,8 @@ inline constexpr int kCloudNoBox = 10001;
 inline constexpr int kCloudBoxOffline = 10002;
 inline constexpr int kCloudUnreachable = 10003;
 inline constexpr int kCloudAlreadyBound = 11002;
+// Ours, never the cloud's: the cloud's relay address is no http or https address.
+inline constexpr int kCloudRelayRefused = -2;
 
 std::string CloudLoginUrl(const Settings& settings);
 
@@ -26,7 +28,8 @@ void SplitRelayUrl(const std::string& url, std::string& host, int& port);
 // Sets `passwordDigest` and `passwordCipher` from `password`, asks the cloud, and on
 // result 0 or 11002 sets `sessionToken`, `commandUrl`, `boxHost` and `boxPort`.
 // Returns the cloud's result: 10003 when the request could not be sent, 1 for an
-// unreadable answer. `relay` receives the cloud's answer (url and token).
+// unreadable answer, kCloudRelayRefused (and no session) for a relay address that is not
+// http or https. `relay` receives the cloud's answer (url and token).
 int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay);
 
 }  // namespace zorvane

@@ -1,5 +1,7 @@
 #include "session/login_texts.h"
 
+#include "session/cloud_authenticate.h"
+
 namespace zorvane {
 
 std::string LoginFailureText(int code, const std::string& boxHost, int bindingResult) {
@@ -20,6 +22,8 @@ std::string LoginFailureText(int code, const std::string& boxHost, int bindingRe
             return "已绑定盒子没有在线";
         case 11002:
             return "已经绑定";
+        case kCloudRelayRefused:
+            return kRelayRefusedText;
         default:
             return "访问vu(" + boxHost + ")无响应, 请退出程序重新登录";
     }

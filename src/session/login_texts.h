@@ -14,6 +14,7 @@ inline constexpr char kBindingSucceededLine[] =
 inline constexpr char kBindingFailedLine[] =
     "* 绑定失败，泽瓦vu可能正在进行系统初始化，请稍后重试！";
 inline constexpr char kLoginFailedTip[] = "登录失败：";
+inline constexpr char kRelayRefusedText[] = "云端给出的vu地址无效，请稍后重新登录！";
 
 // The message line for a failed login. `bindingResult` is the binding's outcome for
 // 10001 (1 bound, 0 not).

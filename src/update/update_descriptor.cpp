@@ -1,5 +1,7 @@
 #include "update/update_descriptor.h"
 
+#include <algorithm>
+
 namespace zorvane {
 namespace {
 
@@ -41,8 +43,27 @@ int ReadDescriptor(std::string_view descriptor, UpdateDescriptor& out) {
     return 0;
 }
 
+std::optional<VersionNumbers> ParseVersion(std::string_view text) {
+    constexpr std::size_t kMostDigits = 9;
+    VersionNumbers numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::size_t dot = i + 1 < numbers.size() ? text.find('.') : text.size();
+        if (dot == std::string_view::npos || dot == 0 || dot > kMostDigits) return std::nullopt;
+        unsigned value = 0;
+        for (const char c : text.substr(0, dot)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        numbers[i] = value;
+        text.remove_prefix(std::min(dot + 1, text.size()));
+    }
+    return numbers;
+}
+
 bool IsNewerVersion(std::string_view offered, std::string_view programVersion) {
-    return offered > programVersion;
+    const std::optional<VersionNumbers> newer = ParseVersion(offered);
+    const std::optional<VersionNumbers> ours = ParseVersion(programVersion);
+    return newer && ours && *newer > *ours;
 }
 
 }  // namespace zorvane

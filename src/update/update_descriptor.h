@@ -4,6 +4,7 @@
 // minimal reader the server's output is written for, and the rule that decides whether
 // the version it names is newer than ours.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,13 @@ std::optional<std::string> DescriptorValue(std::string_view descriptor, std::str
 // there. 0 with `out` filled, -1 with `out` cleared.
 int ReadDescriptor(std::string_view descriptor, UpdateDescriptor& out);
 
-// A plain code-unit comparison of the texts: "2.3.0.0" is newer than "2.2.2.0", and
-// "2.2.10.0" is older.
+using VersionNumbers = std::array<unsigned, 4>;
+
+// The four numbers of "a.b.c.d" (each one to nine digits); nullopt for any other text.
+std::optional<VersionNumbers> ParseVersion(std::string_view text);
+
+// The four numbers compared in turn: "2.10.0.0" is newer than "2.2.2.0". A text that is
+// not four numbers is never newer, and nothing is newer than such a program version.
 bool IsNewerVersion(std::string_view offered, std::string_view programVersion);
 
 }  // namespace zorvane

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "foundation/super_log.h"
 #include "update/installer_check.h"
 #include "update/installer_files.h"
@@ -72,6 +74,8 @@ UpdateView UpdateController::viewOf(UpdateStep step, const UpdateDescriptor& off
             return {step, kUpdateCheckingText, "", ""};
         case UpdateStep::Failed:
             return {step, kUpdateFailedText, "", ""};
+        case UpdateStep::Refused:
+            return {step, kUpdateRefusedText, "", ""};
         case UpdateStep::UpToDate:
             return {step, kUpdateUpToDateText, "", ""};
         case UpdateStep::Offered:
@@ -108,28 +112,35 @@ void UpdateController::runCheck(std::stop_token stop, unsigned generation) {
 
 void UpdateController::runInstall(std::stop_token stop, unsigned generation,
                                   UpdateDescriptor offer) {
-    const std::optional<std::string> local = InstallerLocalPath(app_.dataFolder, offer.filename);
-    if (!local || DownloadFile(offer.filename, *local, stop) != 0) {
+    const std::optional<std::string> folder = PrepareInstallerFolder(app_.dataFolder);
+    const std::optional<std::string> name = InstallerFileName(offer.version, offer.filename);
+    if (!folder || !name) {
+        SuperLogWrite(2, "安装文件无处存放: " + InstallerFolder(app_.dataFolder));
+        enter(generation, UpdateStep::Failed);
+        return;
+    }
+    const std::string local = *folder + "/" + *name;
+    if (DownloadFile(offer.filename, local, stop) != 0) {
         SuperLogWrite(2, "下载安装文件失败: " + offer.filename);
         enter(generation, UpdateStep::Failed);
         return;
     }
     std::string signature;
     const char* refusal = nullptr;
-    if (!InstallerDigestMatches(*local, offer.md5))
+    if (!InstallerDigestMatches(local, offer.md5))
         refusal = "安装文件MD5不符: ";
-    else if (FetchText(offer.filename + ".sig", kSignatureLimit, true, signature, stop) != 0 ||
-             !InstallerSignatureValid(*local, signature, settings_.publisherKey))
+    else if (FetchText(offer.filename + ".sig", kSignatureLimits, true, signature, stop) != 0 ||
+             !InstallerSignatureValid(local, signature, settings_.publisherKey))
         refusal = "安装文件签名无效: ";
     if (refusal) {
-        SuperLogWrite(2, refusal + *local);
-        unlink(local->c_str());
-        enter(generation, UpdateStep::Failed);
+        SuperLogWrite(2, refusal + local);
+        unlink(local.c_str());
+        enter(generation, UpdateStep::Refused);
         return;
     }
     if (stop.stop_requested()) return;
-    if (StartInstaller(*local) != 0) {
-        SuperLogWrite(2, "启动安装文件失败: " + *local);
+    if (StartInstaller(local) != 0) {
+        SuperLogWrite(2, "启动安装文件失败: " + local);
         enter(generation, UpdateStep::Failed);
         return;
     }

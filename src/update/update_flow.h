@@ -9,7 +9,9 @@
 //                                           Offered
 //                                              │ install
 //                                              v
-//   Downloading: installer, MD5, signature ──any check fails──> Failed, installer deleted
+//   Downloading: installer ──download fails──> Failed
+//                                              │
+//                MD5, signature ──any check fails──> Refused, installer deleted
 //                                              │ all pass
 //                                              v
 //                                           xdg-open ──fails──> Failed
@@ -33,16 +35,26 @@ namespace zorvane {
 inline constexpr char kUpdateTitle[] = "泽瓦管家-升级";
 inline constexpr char kUpdateCheckingText[] = "正在获取新版本信息...";
 inline constexpr char kUpdateFailedText[] = "网络未连接或繁忙，升级未完成，请稍后再试。";
+inline constexpr char kUpdateRefusedText[] = "安装文件未通过校验，升级未完成，请稍后再试。";
 inline constexpr char kUpdateUpToDateText[] = "当前程序已是最新版本，无需更新。";
 inline constexpr char kUpdateOfferedText[] = "发现新版本可以升级 :";
 inline constexpr char kUpdateCurrentVersion[] = "当前版本 : ";
 inline constexpr char kUpdateDownloadingText[] = "正在下载安装文件，请耐心等待...";
 
-enum class UpdateStep { Idle, Checking, Failed, UpToDate, Offered, Downloading, InstallerStarted };
+enum class UpdateStep {
+    Idle,
+    Checking,
+    Failed,
+    Refused,
+    UpToDate,
+    Offered,
+    Downloading,
+    InstallerStarted
+};
 
 // What the dialog shows in a step. Checking and Downloading show `line` as the status
-// beside the animation and "取消"; Failed and UpToDate show it as the result with its
-// picture and "关闭"; Offered shows it as the status with `versionLine`, the release
+// beside the animation and "取消"; Failed, Refused and UpToDate show it as the result with
+// its picture and "关闭"; Offered shows it as the status with `versionLine`, the release
 // notes and "立即升级"; InstallerStarted closes the dialog.
 struct UpdateView {
     UpdateStep step = UpdateStep::Idle;

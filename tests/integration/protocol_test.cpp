@@ -271,6 +271,32 @@ TEST_F(Dav, FolderOnlyJobs) {
     EXPECT_EQ(FilePut(session, {"", "", "/webdav/denied/", true}, nullptr), 403);
 }
 
+// What `dav mkdir` reports: the box's answer to the last folder, where a folder that is
+// there already counts as made.
+TEST_F(Dav, FolderCreateTellsWhatTheBoxSaidOfTheLastFolder) {
+    ASSERT_EQ(FilePutQuiet(session, {"/webdav/afile", localFile("f", "x"), "/webdav/"}), 0);
+    struct Case {
+        const char* fault;
+        const char* folder;
+        int result;
+        bool there;
+    };
+    const Case cases[] = {
+        {"", "/webdav/made/deeper/", 0, true},
+        {"", "/webdav/made/deeper/", 0, true},   // every MKCOL answers 405
+        {"", "/webdav/afile/sub/", 404, false},  // below a file
+        {"507", "/webdav/full/", 507, false},
+        {"403", "/webdav/denied/", 403, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.fault);
+        stack.davFault(c.fault);
+        EXPECT_EQ(FolderCreate(session, c.folder), c.result);
+        stack.davFault("");
+        EXPECT_EQ(fs::is_directory(stack.storage(0) + std::string(c.folder).substr(7)), c.there);
+    }
+}
+
 TEST_F(Dav, StatusesAndTransportFailures) {
     const UploadJob job{"/webdav/big", localFile("big", std::string(4096, 'b')), "/webdav/"};
     stack.davFault("413");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -333,6 +334,40 @@ TEST_F(CloudServices, DownloadQueueFetchesDeletesAndKeepsFailures) {
     ASSERT_TRUE(DownloadSelect(app.downloadDb(), app.userName, left));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.begin()->first, 3);
+}
+
+// A box that sends a media item's headers and then nothing: the pass gives up on the item
+// once nothing moved for the stall limit (here one second) and keeps its row.
+TEST_F(CloudServices, DownloadQueueGivesUpOnAStalledItem) {
+    const std::string target = folder / "downloads";
+    fs::create_directories(target);
+    setBox("media", {{"21.jpg", {{"text", "jpeg bytes"}}}});
+    // Held longer than the test's patience: a pass without a stall limit waits it out.
+    boxFault("media", {{"stall", true}, {"hangSeconds", 45}});
+
+    DownloadBatch none;
+    ASSERT_TRUE(DownloadSelect(app.downloadDb(), app.userName, none));  // creates the table
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(app.downloadDb().c_str(), &db), SQLITE_OK);
+    const std::string row =
+        "insert into downloadlist values(1, 'alice', '21', 'jpg', 'stalled.jpg', '" + target +
+        "');";
+    EXPECT_EQ(sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    DownloadSource source = DownloadSourceOf(app);
+    source.itemLimits.stallSeconds = 1;
+    const DownloadPacing unpaced{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+    auto pass =
+        std::async(std::launch::async, [&] { return RunDownloads(source, page, {}, unpaced); });
+    ASSERT_EQ(pass.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const DownloadTally tally = pass.get();
+    EXPECT_EQ(tally.successes, 0);
+    EXPECT_EQ(tally.failures, 1);
+    EXPECT_TRUE(fs::is_empty(target));
+    DownloadBatch left;
+    ASSERT_TRUE(DownloadSelect(app.downloadDb(), app.userName, left));
+    EXPECT_EQ(left.size(), 1u);
 }
 
 TEST_F(CloudServices, PermanentFoldersRemovedThenAdded) {

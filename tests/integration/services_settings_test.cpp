@@ -371,14 +371,16 @@ TEST_F(ClientUpdate, CheckOffersOnlyANewerVersionFromAWellFormedDescriptor) {
         const char* line;
     };
     const nlohmann::json newer = {{"success", "true"}, {"version", "2.3.0.0"}, {"debug", "a\r\nb"}};
-    nlohmann::json same = newer, textuallyOlder = newer, missingMd5 = newer;
+    nlohmann::json same = newer, numericallyNewer = newer, older = newer, missingMd5 = newer;
     same["version"] = kProgramVersion;
-    textuallyOlder["version"] = "2.2.10.0";
+    numericallyNewer["version"] = "2.10.0.0";  // as text it sorts before 2.2.2.0
+    older["version"] = "2.2.1.99";
     missingMd5.erase("debug");
     const Case cases[] = {
         {newer, UpdateStep::Offered, kUpdateOfferedText},
         {same, UpdateStep::UpToDate, kUpdateUpToDateText},
-        {textuallyOlder, UpdateStep::UpToDate, kUpdateUpToDateText},
+        {numericallyNewer, UpdateStep::Offered, kUpdateOfferedText},
+        {older, UpdateStep::UpToDate, kUpdateUpToDateText},
         {missingMd5, UpdateStep::Failed, kUpdateFailedText},
         {R"({"success":true,"version":"2.3.0.0","debug":"","md5":"0","filename":"x"})",
          UpdateStep::Failed, kUpdateFailedText},
@@ -459,19 +461,76 @@ TEST_F(ClientUpdate, OnlyAnIntactSignedInstallerIsStarted) {
         ASSERT_EQ(update.step(), UpdateStep::Offered);
         update.install();
         update.wait();
-        const std::string local = data / kInstaller;
+        const std::string local = data / (std::string("installer/") + kInstaller);
         if (c.started) {
             EXPECT_EQ(update.step(), UpdateStep::InstallerStarted);
             EXPECT_EQ(opened(), local + "\n");
             EXPECT_EQ(ReadFile(local), bytes);
         } else {
-            EXPECT_EQ(update.step(), UpdateStep::Failed);
-            EXPECT_EQ(dialog.last().line, kUpdateFailedText);
+            EXPECT_EQ(update.step(), UpdateStep::Refused);
+            EXPECT_EQ(dialog.last().line, kUpdateRefusedText);
             EXPECT_FALSE(Exists(tools / "opened"));
             EXPECT_FALSE(Exists(local));
         }
         EXPECT_EQ(dialog.views[1].line, kUpdateOfferedText);
         EXPECT_EQ(dialog.views[2].line, kUpdateDownloadingText);
+    }
+}
+
+// The descriptor's address names what is downloaded, never where it lands: a name of the
+// data folder's own files leaves them as they were, whether the checks pass or not.
+TEST_F(ClientUpdate, TheDescriptorsFileNameNamesNoLocalFile) {
+    const Key publisher = NewKey(false);
+    ASSERT_TRUE(publisher);
+    WritePublicKey(publisher.get(), tools / "publisher.pem");
+    const std::string bytes = "#!/bin/sh\necho installing 2.3.0.0\n";
+    struct Case {
+        const char* served;
+        bool intact;
+        const char* landsAs;
+    };
+    const Case cases[] = {
+        {"backuplist.db", false, nullptr},
+        {"config.db", false, nullptr},
+        {"config.db", true, "ZorvaneSetup-2.3.0.0"},
+        {"zorvane.deb", true, "ZorvaneSetup-2.3.0.0.deb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.served) + (c.intact ? " intact" : " refused"));
+        for (const char* own : {"backuplist.db", "config.db"})
+            std::ofstream(data / own, std::ios::binary | std::ios::trunc) << "rows of " << own;
+        unlink((tools / "opened").c_str());
+        const std::string served = published + "/" + c.served;
+        std::ofstream(served, std::ios::binary | std::ios::trunc) << bytes;
+        std::ofstream(served + ".sig", std::ios::binary | std::ios::trunc)
+            << Sign(publisher.get(), bytes);
+        offer({{"success", "true"},
+               {"version", "2.3.0.0"},
+               {"debug", ""},
+               {"md5", c.intact ? Md5TextHex(bytes) : Md5TextHex("something else")},
+               {"filename", stack.cloudUrl("/zavurevira/download/") + c.served}});
+
+        RecordingUpdate dialog;
+        UpdateController update(app, settings, dialog);
+        update.check();
+        update.wait();
+        ASSERT_EQ(update.step(), UpdateStep::Offered);
+        update.install();
+        update.wait();
+        unlink(served.c_str());
+        unlink((served + ".sig").c_str());
+
+        for (const char* own : {"backuplist.db", "config.db"})
+            EXPECT_EQ(ReadFile(data / own), std::string("rows of ") + own);
+        if (c.landsAs) {
+            EXPECT_EQ(update.step(), UpdateStep::InstallerStarted);
+            const std::string local = data / (std::string("installer/") + c.landsAs);
+            EXPECT_EQ(opened(), local + "\n");
+            EXPECT_EQ(ReadFile(local), bytes);
+        } else {
+            EXPECT_EQ(update.step(), UpdateStep::Refused);
+            EXPECT_FALSE(Exists(tools / "opened"));
+        }
     }
 }
 

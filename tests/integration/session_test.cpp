@@ -7,9 +7,11 @@
 #include <mutex>
 
 #include "box_stack.h"
+#include "quiet_listener.h"
 #include "session/account_tag.h"
 #include "session/binding_controller.h"
 #include "session/box_directory.h"
+#include "session/cloud_authenticate.h"
 #include "session/login_controller.h"
 #include "session/login_discovery.h"
 #include "session/login_texts.h"
@@ -168,6 +170,42 @@ TEST_F(Session, RelayWithoutPortMeansPort80) {
     EXPECT_EQ(app.boxHost, stack.boxAddress(0));
     EXPECT_EQ(app.boxPort, 80);
     EXPECT_EQ(app.commandUrl, "http://" + stack.boxAddress(0) + "/message/");
+}
+
+// The cloud names the relay: an address of any other protocol is refused before anything
+// is sent to it, and the login ends with a text of its own instead of going on.
+TEST_F(Session, RelayOfAnotherProtocolIsRefused) {
+    const testing::QuietListener listener;
+    ASSERT_NE(listener.port(), 0);
+    const std::string there = listener.hostPort();
+    struct Case {
+        std::string relay;
+        LoginStep step;
+    };
+    const Case cases[] = {
+        {"gopher://" + there + "/_", LoginStep::Failed},
+        {"ftp://" + there, LoginStep::Failed},
+        {"dict://" + there + "/d:x", LoginStep::Failed},
+        {"telnet://" + there, LoginStep::Failed},
+        {"file:///etc/passwd#", LoginStep::Failed},
+        {there, LoginStep::Failed},
+        {"http://", LoginStep::Failed},
+        {"HTTP://" + stack.boxAddress(0) + ":9100", LoginStep::Succeeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relay);
+        nlohmann::json state = stack.state();
+        state["cloud"]["relayUrl"] = c.relay;
+        stack.setState(state);
+        observer.lines.clear();
+        ASSERT_EQ(logIn("alice", stack.var("ZV_PASSWORD")), c.step);
+        if (c.step == LoginStep::Failed) {
+            EXPECT_EQ(observer.events.back(), std::make_pair(1036, kCloudRelayRefused));
+            EXPECT_EQ(lastLine(), kRelayRefusedText);
+            EXPECT_FALSE(app.lanMode);
+        }
+        EXPECT_FALSE(listener.reached());
+    }
 }
 
 TEST_F(Session, BoxInformationCarriesTheNewVersionWhenTheBoxKnowsOne) {

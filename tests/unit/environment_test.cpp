@@ -59,6 +59,32 @@ TEST(PrivateTemp, UsesTheRuntimeFolderOrAnUnsharedFolderOfOurOwn) {
     EXPECT_EQ(PrivateTempFolder(), "");
 }
 
+// The data folder holds the remembered password: however it was left, it is the user's
+// alone once the program has started.
+TEST(PrepareFolders, DataFolderIsUserOnlyWhateverItsModeWas) {
+    testing::TempFolder home;
+    testing::ScopedEnv homeVar("HOME", home.path());
+    testing::ScopedEnv data("XDG_DATA_HOME", home / "data");
+    testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+    testing::ScopedEnv runtime("XDG_RUNTIME_DIR", home.path());
+    const std::string folder = home / "data/zorvane";
+    for (const mode_t before :
+         {mode_t{0}, mode_t{0700}, mode_t{0750}, mode_t{0755}, mode_t{0777}}) {
+        SCOPED_TRACE(before);
+        fs::remove_all(folder);
+        if (before != 0) {
+            fs::create_directories(folder);
+            chmod(folder.c_str(), before);
+        }
+        AppState app;
+        PrepareFolders(app);
+        EXPECT_EQ(app.dataFolder, folder);
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+}
+
 // A fake /sys and udev database: disk "sda" with partition "sda2", and a
 // device-mapper volume on top of that partition.
 class DiskSerialTree : public ::testing::Test {

@@ -114,7 +114,17 @@ public:
         });
     }
     ~FakeFileManager() {
-        g_main_loop_quit(loop_);
+        // Quit from inside the loop: a quit that comes before the loop runs would be lost.
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_, nullptr);
+        g_source_attach(quit, context_);
+        g_source_unref(quit);
         thread_.join();
         if (bus_) {
             g_dbus_connection_close_sync(bus_, nullptr, nullptr);
@@ -188,14 +198,16 @@ TEST(FileLocator, FileManagerOnTheSessionBusGetsTheFileUri) {
     ScopedEnv path("PATH", FakeXdgOpen(folder / "bin", argsFile));
 
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/home/me/Docs/a.txt", "file:///home/me/Docs/a.txt"},
-        {"/home/me/my docs/a b#1%.txt", "file:///home/me/my%20docs/a%20b%231%25.txt"},
-        {"/home/me/中文/宝.txt", "file:///home/me/%E4%B8%AD%E6%96%87/%E5%AE%9D.txt"},
+        {"Docs/a.txt", "Docs/a.txt"},
+        {"my docs/a b#1%.txt", "my%20docs/a%20b%231%25.txt"},
+        {"中文/宝.txt", "%E4%B8%AD%E6%96%87/%E5%AE%9D.txt"},
     };
     std::vector<std::string> expected;
     for (const auto& [file, uri] : cases) {
-        EXPECT_EQ(LocateFile(file), 0) << file;
-        expected.push_back(uri);
+        fs::create_directories(fs::path(folder / file).parent_path());
+        std::ofstream(folder / file) << "x";
+        EXPECT_EQ(LocateFile(folder / file), 0) << file;
+        expected.push_back("file://" + folder.path() + "/" + uri);
     }
     EXPECT_EQ(manager.uris(), expected);
     EXPECT_FALSE(fs::exists(argsFile));  // no folder was opened besides
@@ -211,6 +223,8 @@ TEST(FileLocator, WithoutABusTheFolderGoesToXdgOpenAsOneArgument) {
          {folder / "plain", folder / "a b  'single' \"double\" $(touch " + witness + ") `id`;|&"}) {
         SCOPED_TRACE(dir);
         fs::remove(argsFile);
+        fs::create_directories(dir);
+        std::ofstream(dir + "/f.txt") << "x";
         EXPECT_EQ(LocateFile(dir + "/f.txt"), 0);
         EXPECT_EQ(WaitForFile(argsFile), "1\n" + dir + "\n");
     }
@@ -221,7 +235,32 @@ TEST(FileLocator, NothingToAskIsAFailure) {
     TempFolder folder;
     ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder / "no-bus");
     ScopedEnv path("PATH", folder / "empty");
-    EXPECT_EQ(LocateFile("/home/me/a.txt"), -1);
+    std::ofstream(folder / "a.txt") << "x";
+    EXPECT_EQ(LocateFile(folder / "a.txt"), -1);
+}
+
+// A path with nothing behind it is not found, and neither the file manager nor xdg-open
+// is asked to show a stand-in (such as the folder above it, "/" for "/nonexistent").
+TEST(FileLocator, NothingAtThePathIsNotFoundAndNothingIsOpened) {
+    TempFolder folder;
+    PrivateBus bus(folder.path());
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    FakeFileManager manager(bus.address());
+    ASSERT_TRUE(manager.owned());
+    const std::string argsFile = folder / "xdg-open.args";
+    ScopedEnv path("PATH", FakeXdgOpen(folder / "bin", argsFile));
+    fs::create_directories(folder / "gone");
+    for (const bool withBus : {true, false}) {
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS",
+                          withBus ? bus.address() : "unix:path=" + folder / "no-bus");
+        for (const std::string& missing : {std::string("/nonexistent"), folder / "gone/a.txt",
+                                           folder / "no/such/folder/a.txt"}) {
+            SCOPED_TRACE(missing + (withBus ? " with a bus" : " without a bus"));
+            EXPECT_EQ(LocateFile(missing), kLocateNotFound);
+        }
+    }
+    EXPECT_TRUE(manager.uris().empty());
+    EXPECT_FALSE(fs::exists(argsFile));
 }
 
 }  // namespace

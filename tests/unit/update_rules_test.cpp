@@ -63,49 +63,112 @@ TEST(ReadDescriptor, NeedsSuccessTrueAndAllFourValues) {
     }
 }
 
-TEST(IsNewerVersion, ComparesTheTextsNotTheNumbers) {
+TEST(IsNewerVersion, ComparesTheFourNumbersInTurn) {
     struct Case {
         const char* offered;
+        const char* program;
         bool newer;
     };
-    for (const Case& c :
-         {Case{"2.3.0.0", true}, Case{"2.2.2.1", true}, Case{"2.2.2.0", false},
-          Case{"2.2.10.0", false}, Case{"2.10.0.0", false}, Case{"", false}, Case{"3", true}})
-        EXPECT_EQ(IsNewerVersion(c.offered, "2.2.2.0"), c.newer) << c.offered;
-}
-
-TEST(InstallerLocalPath, OnlyAFileOfTheDataFolder) {
-    struct Case {
-        const char* folder;
-        const char* address;
-        std::optional<std::string> path;
-    };
     const Case cases[] = {
-        {"/d", "http://h/zavurevira/download/ZorvaneSetup.run", "/d/ZorvaneSetup.run"},
-        {"/d", "ZorvaneSetup.run", "/d/ZorvaneSetup.run"},
-        {"/d", "http://h/a?x=1", "/d/a?x=1"},
-        {"/d", "http://h/download/", std::nullopt},
-        {"/d", "http://h/..", std::nullopt},
-        {"/d", "http://h/.", std::nullopt},
-        {"", "http://h/ZorvaneSetup.run", std::nullopt},
+        {"2.3.0.0", "2.2.2.0", true},
+        {"2.2.2.1", "2.2.2.0", true},
+        {"2.2.10.0", "2.2.2.0", true},
+        {"2.10.0.0", "2.2.2.0", true},
+        {"10.0.0.0", "9.99.99.99", true},
+        {"2.2.2.0", "2.2.2.0", false},
+        {"2.02.2.0", "2.2.2.0", false},
+        {"2.2.1.99", "2.2.2.0", false},
+        {"1.99.99.99", "2.2.2.0", false},
+        // Anything but four numbers is never newer, nor is anything newer than it.
+        {"3", "2.2.2.0", false},
+        {"3.0.0", "2.2.2.0", false},
+        {"3.0.0.0.0", "2.2.2.0", false},
+        {"3.0.0.0.", "2.2.2.0", false},
+        {"3..0.0", "2.2.2.0", false},
+        {"3.0.0.x", "2.2.2.0", false},
+        {"3.0.0.-1", "2.2.2.0", false},
+        {" 3.0.0.0", "2.2.2.0", false},
+        {"3.0.0.1234567890", "2.2.2.0", false},
+        {"", "2.2.2.0", false},
+        {"3.0.0.0", "", false},
+        {"3.0.0.0", "2.2.2", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(InstallerLocalPath(c.folder, c.address), c.path) << c.address;
+        EXPECT_EQ(IsNewerVersion(c.offered, c.program), c.newer) << c.offered << " / " << c.program;
+}
+
+TEST(InstallerFileName, OursWhateverTheAddressSays) {
+    struct Case {
+        const char* version;
+        const char* address;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"2.3.0.0", "http://h/zavurevira/download/ZorvaneSetup.run", "ZorvaneSetup-2.3.0.0.run"},
+        {"2.3.0.0", "http://h/x/zorvane_2.3_amd64.deb", "ZorvaneSetup-2.3.0.0.deb"},
+        {"2.3.0.0", "http://h/x/zorvane.rpm?mirror=2", "ZorvaneSetup-2.3.0.0.rpm"},
+        {"2.3.0.0", "http://h/x/Zorvane.AppImage#top", "ZorvaneSetup-2.3.0.0.AppImage"},
+        {"02.3.0.0", "http://h/x/setup.run", "ZorvaneSetup-2.3.0.0.run"},
+        {"2.3.0.0", "http://h/zavurevira/download/backuplist.db", "ZorvaneSetup-2.3.0.0"},
+        {"2.3.0.0", "http://h/zavurevira/download/config.db", "ZorvaneSetup-2.3.0.0"},
+        {"2.3.0.0", "http://h/../../.bashrc", "ZorvaneSetup-2.3.0.0"},
+        {"2.3.0.0", "http://h/a.run/..", "ZorvaneSetup-2.3.0.0"},
+        {"2.3.0.0", "http://h/a?x=/b.run", "ZorvaneSetup-2.3.0.0"},
+        {"2.3.0.0", "http://h/download/", "ZorvaneSetup-2.3.0.0"},
+        {"2.3.0.0", "", "ZorvaneSetup-2.3.0.0"},
+        {"2.3.0.0/../../x", "http://h/a.run", std::nullopt},
+        {"2.3", "http://h/a.run", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InstallerFileName(c.version, c.address), c.name) << c.version << " " << c.address;
+}
+
+TEST(PrepareInstallerFolder, UserOnlyFolderOfItsOwn) {
+    testing::TempFolder data;
+    const std::string folder = InstallerFolder(data.path());
+    EXPECT_EQ(folder, data / "installer");
+    struct stat st {};
+    for (const mode_t before : {mode_t{0}, mode_t{0700}, mode_t{0755}, mode_t{0777}}) {
+        SCOPED_TRACE(before);
+        rmdir(folder.c_str());
+        if (before != 0) {
+            mkdir(folder.c_str(), before);
+            chmod(folder.c_str(), before);
+        }
+        ASSERT_EQ(PrepareInstallerFolder(data.path()), folder);
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // A link put in its place is not followed.
+    testing::TempFolder elsewhere;
+    rmdir(folder.c_str());
+    symlink(elsewhere.path().c_str(), folder.c_str());
+    EXPECT_EQ(PrepareInstallerFolder(data.path()), std::nullopt);
+    EXPECT_EQ(PrepareInstallerFolder(""), std::nullopt);
 }
 
 TEST(DeleteOldInstallers, EveryZorvaneSetupFileButNoFolder) {
     testing::TempFolder data;
-    mkdir((data / "ZorvaneSetupFolder").c_str(), 0700);
-    for (const char* name : {"ZorvaneSetup-2.3.0.0.run", "ZorvaneSetup", "ZorvaneSetup.run.part-x1",
-                             "zorvanesetup.run", "config.db", "MyZorvaneSetup.run"})
-        std::ofstream(data / name) << "x";
+    const std::string installers = InstallerFolder(data.path());
+    for (const std::string& folder : {data.path(), installers}) {
+        mkdir(folder.c_str(), 0700);
+        mkdir((folder + "/ZorvaneSetupFolder").c_str(), 0700);
+        for (const char* name :
+             {"ZorvaneSetup-2.3.0.0.run", "ZorvaneSetup", "ZorvaneSetup.run.part-x1",
+              "zorvanesetup.run", "config.db", "MyZorvaneSetup.run"})
+            std::ofstream(folder + "/" + name) << "x";
+    }
     DeleteOldInstallers(data.path());
-    for (const char* gone :
-         {"ZorvaneSetup-2.3.0.0.run", "ZorvaneSetup", "ZorvaneSetup.run.part-x1"})
-        EXPECT_FALSE(Exists(data / gone)) << gone;
-    for (const char* kept :
-         {"ZorvaneSetupFolder", "zorvanesetup.run", "config.db", "MyZorvaneSetup.run"})
-        EXPECT_TRUE(Exists(data / kept)) << kept;
+    for (const std::string& folder : {data.path(), installers}) {
+        SCOPED_TRACE(folder);
+        for (const char* gone :
+             {"ZorvaneSetup-2.3.0.0.run", "ZorvaneSetup", "ZorvaneSetup.run.part-x1"})
+            EXPECT_FALSE(Exists(folder + "/" + gone)) << gone;
+        for (const char* kept :
+             {"ZorvaneSetupFolder", "zorvanesetup.run", "config.db", "MyZorvaneSetup.run"})
+            EXPECT_TRUE(Exists(folder + "/" + kept)) << kept;
+    }
 }
 
 }  // namespace

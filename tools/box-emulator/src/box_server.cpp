@@ -86,10 +86,12 @@ void BoxServer::answerCommand(const httplib::Request& request, httplib::Response
     const auto trailer = fault ? fault->trailer : std::string();
     if (fault && fault->result) {
         SendJson(response, {{resultName, *fault->result}}, trailer);
+        PadAnswer(*fault, response);
         return;
     }
     if (!parsed) {
         SendJson(response, {{resultName, kBadRequest}}, trailer);
+        if (fault) PadAnswer(*fault, response);
         return;
     }
 
@@ -114,6 +116,7 @@ void BoxServer::answerCommand(const httplib::Request& request, httplib::Response
         changed = call.changed;
     });
     SendJson(response, answer, trailer);
+    if (fault) PadAnswer(*fault, response);
 }
 
 void BoxServer::answerMedia(const httplib::Request& request, httplib::Response& response) {
@@ -144,6 +147,7 @@ void BoxServer::answerMedia(const httplib::Request& request, httplib::Response& 
     }
     if (fault && !PlayFault(*fault, request, response, stopping_)) return;
     ServeMediaItem(stackRoot_, item, entry, response);
+    if (fault) PadAnswer(*fault, response);
 }
 
 }  // namespace zorvane::emulator

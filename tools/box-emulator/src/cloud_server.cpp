@@ -90,6 +90,7 @@ void CloudServer::answer(const char* command, const char* resultName, Handler ha
     const auto text = reply.is_string() ? reply.get<std::string>() : DumpWireJson(reply);
     response.status = 200;
     response.set_content(text + (fault ? fault->trailer : std::string()), "application/json");
+    if (fault) PadAnswer(*fault, response);
 }
 
 nlohmann::json CloudServer::login(nlohmann::json& state, bool& changed,
@@ -112,6 +113,7 @@ nlohmann::json CloudServer::login(nlohmann::json& state, bool& changed,
     const auto& cloud = SectionAt(state, "cloud");
     auto url = "http://" + TextAt(*box, "address");
     if (FlagAt(cloud, "relayWithPort", true)) url += ":" + TextAt(cloud, "relayPort", "9100");
+    if (cloud.contains("relayUrl")) url = TextAt(cloud, "relayUrl");
     return {{"result", "0"}, {"url", url}, {"token", token}};
 }
 
@@ -180,6 +182,7 @@ void CloudServer::download(const httplib::Request& request, httplib::Response& r
     if (fault && !PlayFault(*fault, request, response, stopping_)) return;
     SendFile(response, IsPlainName(name) ? stackRoot_ + "/update/" + name : "",
              "application/octet-stream");
+    if (fault) PadAnswer(*fault, response);
 }
 
 }  // namespace zorvane::emulator

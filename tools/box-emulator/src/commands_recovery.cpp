@@ -1,6 +1,8 @@
 // The box's forwarding to the cloud: backup time, capacity and progress, the permanent
 // folders, the cloud listings and the restore order.
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "box_call.h"
@@ -76,11 +78,16 @@ nlohmann::json RemovePermanent(BoxCall& call) {
     return Result("0");
 }
 
-// Writes STACK/box/<serial>/thumbnail/<name>; the answer names it, without RESULT.
+// Writes STACK/box/<serial>/thumbnail/<name>; the answer names it, without RESULT. With
+// `listFileBytes` in the box's state the file is stretched to that size with zero bytes
+// after the records (without taking room on disk), as a box with a vast cloud would.
 nlohmann::json PrepareListFile(BoxCall& call, const char* name, const std::string& text) {
     const auto folder = BoxArea(call.stackRoot, TextAt(call.box, "serial"), "thumbnail");
-    if (folder.empty() || MakeFolders(folder) != 0 ||
-        WriteFileAtomically(folder + "/" + name, text) != 0) {
+    const auto path = folder + "/" + name;
+    const auto stretched = NumberAt(call.box, "listFileBytes");
+    if (folder.empty() || MakeFolders(folder) != 0 || WriteFileAtomically(path, text) != 0 ||
+        (stretched > static_cast<long long>(text.size()) &&
+         truncate(path.c_str(), static_cast<off_t>(stretched)) != 0)) {
         return Result(kStorageFailure);
     }
     return {{"FOLDERFILEPATH", std::string("/thumbnail/") + name}};

@@ -2,12 +2,14 @@
 
 // Fault switches of the state ("faults": {"box": {...}, "cloud": {...}}), keyed by
 // command ("RECOVERY/QUERYORDER", "cas.json", "media" ...) or "*" for every request of
-// that side. A fault may delay the answer, answer garbage or a bare HTTP status, hang,
-// drop the connection, replace the result code or append text after the answer.
+// that side. A fault may delay the answer, answer garbage, a bare HTTP status or a
+// redirect, hang, stall after the headers, drop the connection, replace the result code,
+// or append text or a flood of filler bytes after the answer.
 
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -16,13 +18,15 @@
 namespace zorvane::emulator {
 
 struct Fault {
-    enum class Action { Answer, Garbage, Status, Hang, Close };
+    enum class Action { Answer, Garbage, Status, Redirect, Hang, Stall, Close };
     Action action = Action::Answer;
     int delayMs = 0;
     int hangSeconds = 90;
     int httpStatus = 0;
+    std::string redirect;               // where a 302 sends the client
     std::optional<std::string> result;  // replaces the answer's result code
     std::string trailer;                // text sent after the answer
+    std::uint64_t padBytes = 0;         // filler bytes streamed after the answer and trailer
 };
 
 // The fault that applies to this request, if any. A fault with "count" is used that
@@ -30,11 +34,15 @@ struct Fault {
 std::optional<Fault> TakeFault(nlohmann::json& state, std::string_view side,
                                std::string_view command, bool& changed);
 
-// Plays the transport part of a fault (delay, garbage, status, hang, close). True when
-// the request is to be answered as usual afterwards. Waits end early when `stopping`
-// becomes true.
+// Plays the transport part of a fault (delay, garbage, status, redirect, hang, stall,
+// close). True when the request is to be answered as usual afterwards. Waits end early
+// when `stopping` becomes true.
 bool PlayFault(const Fault& fault, const httplib::Request& request, httplib::Response& response,
                const std::atomic<bool>& stopping);
+
+// The answer already in `response`, followed by the fault's filler bytes: sent in chunks
+// as they are made, without a length, so that neither side holds them all at once.
+void PadAnswer(const Fault& fault, httplib::Response& response);
 
 // Closes the connection of `request` so that the client receives no answer at all.
 void DropConnection(const httplib::Request& request);

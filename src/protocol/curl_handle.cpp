@@ -1,0 +1,120 @@
+#include "protocol/curl_handle.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "foundation/super_log.h"
+#include "protocol/http_fetch.h"
+
+namespace zorvane {
+namespace {
+
+constexpr char kHttpOnly[] = "http,https";
+
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextFree {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+struct Receiver {
+    std::string* text;
+    int fd;
+    std::uint64_t maxBytes;
+    std::uint64_t received = 0;
+    bool over = false;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::size_t Receive(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& receiver = *static_cast<Receiver*>(self);
+    const std::size_t total = size * count;
+    if (total > receiver.maxBytes - receiver.received) {
+        receiver.over = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (receiver.text)
+        receiver.text->append(data, total);
+    else if (!WriteAll(receiver.fd, data, total))
+        return CURL_WRITEFUNC_ERROR;
+    receiver.received += total;
+    return total;
+}
+
+CURLcode Perform(CURL* curl, Receiver& receiver, const TransferLimits& limits) {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Receive);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
+    if (limits.maxBytes != kUnlimitedBytes)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    // Less than one byte a second for the whole stall limit: nothing moves any more.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    CURLcode code = curl_easy_perform(curl);
+    if (receiver.over) code = CURLE_FILESIZE_EXCEEDED;
+    if (code == CURLE_FILESIZE_EXCEEDED || code == CURLE_OPERATION_TIMEDOUT) {
+        char* url = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url);
+        const std::string why =
+            code == CURLE_FILESIZE_EXCEEDED
+                ? "answer refused: longer than " + std::to_string(limits.maxBytes) + " bytes"
+                : "gave up: nothing arrived for " + std::to_string(limits.stallSeconds) +
+                      " s, or time ran out";
+        SuperLogWrite(1, std::string(url ? url : "") + ": " + why);
+    }
+    return code;
+}
+
+}  // namespace
+
+void AllowOnlyHttp(CURL* curl) {
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kHttpOnly);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kHttpOnly);
+}
+
+bool IsHttpUrl(const std::string& url) {
+    const std::unique_ptr<CURLU, UrlFree> parts(curl_url());
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parts.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        return false;
+    const std::unique_ptr<char, TextFree> schemeText(scheme);
+    if (curl_url_get(parts.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+    const std::unique_ptr<char, TextFree> hostText(host);
+    const std::string name = scheme;
+    return (name == "http" || name == "https") && *host != '\0';
+}
+
+CURLcode PerformInto(CURL* curl, std::string& text, const TransferLimits& limits) {
+    Receiver receiver{&text, -1, limits.maxBytes};
+    return Perform(curl, receiver, limits);
+}
+
+CURLcode PerformInto(CURL* curl, int fd, const TransferLimits& limits) {
+    Receiver receiver{nullptr, fd, limits.maxBytes};
+    return Perform(curl, receiver, limits);
+}
+
+Curl NewFetchHandle(const std::string& url) {
+    Curl curl(curl_easy_init());
+    if (!curl) return curl;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, kFetchConnectTimeoutSeconds);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    AllowOnlyHttp(curl.get());
+    return curl;
+}
+
+}  // namespace zorvane
