@@ -16,6 +16,17 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* answe
     return size * count;
 }
 
+// libcurl calls this at least once a second while it waits, so a stop ends the wait.
+int StopRequested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
+void Interruptible(CURL* curl, const std::stop_token& stop) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopRequested);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
 // The request as it went out, with every secret replaced, at the most detailed level only.
 void LogRequest(const JsonRequest& request, bool withToken, const std::string& url) {
     if (SuperLogLevel() != 0) return;
@@ -26,7 +37,7 @@ void LogRequest(const JsonRequest& request, bool withToken, const std::string& u
 }
 
 PostOutcome Post(const std::string& url, const JsonRequest& request, const std::string* token,
-                 long timeoutSeconds) {
+                 long timeoutSeconds, std::stop_token stop) {
     PostOutcome outcome;
     const std::optional<std::string> json = request.print();
     if (!json) return outcome;
@@ -35,7 +46,7 @@ PostOutcome Post(const std::string& url, const JsonRequest& request, const std::
     LogRequest(request, token != nullptr, url);
 
     std::string answer;
-    outcome.transport = HttpPostForm(body, url, answer, timeoutSeconds);
+    outcome.transport = HttpPostForm(body, url, answer, timeoutSeconds, stop);
     if (outcome.transport == 0) outcome.answer = JsonAnswer(answer);
     return outcome;
 }
@@ -43,7 +54,7 @@ PostOutcome Post(const std::string& url, const JsonRequest& request, const std::
 }  // namespace
 
 int HttpPostForm(const std::string& body, const std::string& url, std::string& answer,
-                 long timeoutSeconds) {
+                 long timeoutSeconds, std::stop_token stop) {
     Curl curl(curl_easy_init());
     if (!curl) return -1;
     answer.clear();
@@ -57,15 +68,33 @@ int HttpPostForm(const std::string& body, const std::string& url, std::string& a
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kCommandConnectTimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (stop.stop_possible()) Interruptible(c, stop);
     return static_cast<int>(curl_easy_perform(c));
 }
 
-PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request) {
-    return Post(target.url, request, &target.token, target.timeoutSeconds);
+int HttpAnswers(const std::string& url, std::stop_token stop) {
+    Curl curl(curl_easy_init());
+    if (!curl) return -1;
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kCommandConnectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, kCommandTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    Interruptible(c, stop);
+    return static_cast<int>(curl_easy_perform(c));
+}
+
+PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request,
+                        CommandPatience patience) {
+    return Post(target.url, request, &target.token,
+                patience == CommandPatience::Long ? target.longTimeoutSeconds
+                                                  : target.timeoutSeconds,
+                target.stop);
 }
 
 PostOutcome PostParameter(const std::string& url, const JsonRequest& request) {
-    return Post(url, request, nullptr, kCommandTimeoutSeconds);
+    return Post(url, request, nullptr, kCommandTimeoutSeconds, {});
 }
 
 int ResultOf(const PostOutcome& outcome) {
