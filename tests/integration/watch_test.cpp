@@ -12,16 +12,6 @@
 namespace zorvane {
 namespace {
 
-// Changes arrive on their own time: a condition is given some seconds to come true.
-bool Eventually(const std::function<bool()>& condition, std::chrono::seconds patience = 20s) {
-    for (auto end = std::chrono::steady_clock::now() + patience;
-         std::chrono::steady_clock::now() < end;) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
 class Watching : public Backup {
 protected:
     Watching() {

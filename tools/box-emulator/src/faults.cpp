@@ -64,9 +64,12 @@ std::optional<Fault> TakeFault(nlohmann::json& state, std::string_view side,
     const auto& wanted = *entry;
     Fault fault;
     fault.delayMs = IntAt(wanted, "delayMs", 0);
+    fault.delayAfterMs = IntAt(wanted, "delayAfterMs", 0);
     fault.hangSeconds = IntAt(wanted, "hangSeconds", 90);
     fault.httpStatus = IntAt(wanted, "status", 0);
     if (wanted.contains("result")) fault.result = AsText(wanted["result"]);
+    if (const auto members = wanted.find("answer"); members != wanted.end() && members->is_object())
+        fault.members = *members;
     fault.trailer = TextAt(wanted, "trailer");
     if (FlagAt(wanted, "close", false)) {
         fault.action = Fault::Action::Close;
@@ -115,6 +118,10 @@ bool PlayFault(const Fault& fault, const httplib::Request& request, httplib::Res
             return false;
     }
     return true;
+}
+
+void DelayAnswer(const Fault& fault, const std::atomic<bool>& stopping) {
+    if (fault.delayAfterMs > 0) Wait(std::chrono::milliseconds(fault.delayAfterMs), stopping);
 }
 
 void DropConnection(const httplib::Request& request) {

@@ -3,7 +3,8 @@
 // Fault switches of the state ("faults": {"box": {...}, "cloud": {...}}), keyed by
 // command ("RECOVERY/QUERYORDER", "cas.json", "media" ...) or "*" for every request of
 // that side. A fault may delay the answer, answer garbage or a bare HTTP status, hang,
-// drop the connection, replace the result code or append text after the answer.
+// drop the connection, replace the result code or members of the answer, or append text
+// after the answer.
 
 #include <httplib.h>
 
@@ -19,9 +20,11 @@ struct Fault {
     enum class Action { Answer, Garbage, Status, Hang, Close };
     Action action = Action::Answer;
     int delayMs = 0;
+    int delayAfterMs = 0;  // box: after the command was carried out, before its answer
     int hangSeconds = 90;
     int httpStatus = 0;
     std::optional<std::string> result;  // replaces the answer's result code
+    nlohmann::json members;             // box: members set in the answer of the command
     std::string trailer;                // text sent after the answer
 };
 
@@ -35,6 +38,9 @@ std::optional<Fault> TakeFault(nlohmann::json& state, std::string_view side,
 // becomes true.
 bool PlayFault(const Fault& fault, const httplib::Request& request, httplib::Response& response,
                const std::atomic<bool>& stopping);
+
+// The wait of `delayAfterMs` between a command and its answer.
+void DelayAnswer(const Fault& fault, const std::atomic<bool>& stopping);
 
 // Closes the connection of `request` so that the client receives no answer at all.
 void DropConnection(const httplib::Request& request);
