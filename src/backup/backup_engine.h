@@ -20,7 +20,6 @@
 #include "backup/backup_events.h"
 #include "backup/change_jobs.h"
 #include "backup/change_watcher.h"
-#include "backup/digest_memory.h"
 #include "foundation/backup_record.h"
 #include "foundation/settings_file.h"
 #include "protocol/command_transport.h"
@@ -155,7 +154,6 @@ private:
                     std::string& fileMd5);
     int sendLarge(std::stop_token& stop, const std::string& path, long long size,
                   LargeUploadStep step);
-    int largeDigest(std::stop_token& stop, const std::string& path, std::string& fileMd5);
     int sendPieces(std::stop_token& stop, const std::string& path, long long size, int first);
     void uploadThumbnails(const std::string& path);
     void setProgress(int percent);
@@ -185,7 +183,6 @@ private:
     mutable std::mutex currentFileMutex_;
     std::string currentFile_;
     int recordsHandled_ = 0;                                  // by the running upload worker
-    DigestMemory digests_;                                    // by the running upload worker
     // Outcomes the database refused, written before anything else is sent.
     struct Unwritten {
         BackupRecord record;

@@ -12,8 +12,7 @@
 // The pieces are exactly those that hold the file's bytes: a size that is a multiple
 // of the piece size sends no empty or stale piece after the last full one. The digest
 // goes into the row as soon as it is known, so that an attempt cut off in any way (a
-// stop, a killed process, a box that went away or answered too late) resumes. A digest
-// taken in this run is not taken again while the file stays as it was.
+// stop, a killed process, a box that went away or answered too late) resumes.
 
 #include <algorithm>
 #include <climits>
@@ -74,7 +73,6 @@ int BackupEngine::uploadLarge(std::stop_token& stop, const BackupRecord& record,
     // A first attempt has nothing to resume: its digest is taken on the other core while
     // the pieces go out, instead of in a pass of its own before them.
     if (record.fileMd5.empty()) {
-        const std::optional<FileStamp> stamp = StampOf(path);
         bool kept = true;
         std::jthread digester([&](std::stop_token own) {
             if (FileMd5(path, fileMd5, own) == 0 && !fileMd5.empty())
@@ -89,31 +87,17 @@ int BackupEngine::uploadLarge(std::stop_token& stop, const BackupRecord& record,
             LogDigestFailure(path);
             return kDigestFailed;
         }
-        if (stamp) digests_.keep(path, *stamp, fileMd5);
         return result;
     }
-    if (const int r = largeDigest(stop, path, fileMd5); r != 0) return r;
-    if (fileMd5 == record.fileMd5) return sendLarge(stop, path, size, LargeUploadStep::Resume);
-    if (!writeResult(record, kSuccessPending, fileMd5))
-        keepUnwritten(record, kSuccessPending, fileMd5, false);
-    return sendLarge(stop, path, size, LargeUploadStep::Fresh);
-}
-
-// The digest of the file as it is now: remembered from this run, else read.
-int BackupEngine::largeDigest(std::stop_token& stop, const std::string& path,
-                              std::string& fileMd5) {
-    if (std::optional<std::string> known = digests_.find(path)) {
-        fileMd5 = std::move(*known);
-        return 0;
-    }
-    const std::optional<FileStamp> stamp = StampOf(path);
     if (FileMd5(path, fileMd5, stop) != 0 || fileMd5.empty()) {
         if (stop.stop_requested()) return -1;
         LogDigestFailure(path);
         return kDigestFailed;
     }
-    if (stamp) digests_.keep(path, *stamp, fileMd5);
-    return 0;
+    if (fileMd5 == record.fileMd5) return sendLarge(stop, path, size, LargeUploadStep::Resume);
+    if (!writeResult(record, kSuccessPending, fileMd5))
+        keepUnwritten(record, kSuccessPending, fileMd5, false);
+    return sendLarge(stop, path, size, LargeUploadStep::Fresh);
 }
 
 int BackupEngine::sendLarge(std::stop_token& stop, const std::string& path, long long size,

@@ -16,17 +16,6 @@ constexpr long long kTestPiece = 1 << 20;
 constexpr LargeFileSizes kTestSizes{4 * kTestPiece, kTestPiece};
 constexpr long long kElevenPieces = 10 * kTestPiece + kTestPiece / 2;
 
-// Bytes this process has read so far, from files and sockets alike.
-long long BytesRead() {
-    std::ifstream io("/proc/self/io");
-    for (std::string name; io >> name;) {
-        long long value = 0;
-        io >> value;
-        if (name == "rchar:") return value;
-    }
-    return -1;
-}
-
 // Pauses the transfer by itself once `hold` pieces are on the box, so that a test can
 // cut the upload off at that point.
 class HoldingPage : public RecordingPage {
@@ -158,8 +147,7 @@ TEST_F(Setbacks, CutOffLargeUploadResumesWhereItStood) {
 }
 
 // A box that can't be reached holds the pass, with a message, until it is back; then the
-// pass goes on by itself and the file that met the outage arrives. A large file's digest
-// is not read again for that.
+// pass goes on by itself and the file that met the outage arrives.
 TEST_F(Setbacks, UnreachableBoxIsWaitedForUntilItIsBack) {
     struct Case {
         const char* name;
@@ -176,11 +164,8 @@ TEST_F(Setbacks, UnreachableBoxIsWaitedForUntilItIsBack) {
         EXPECT_TRUE(page.saw(kBoxUnreachable));
         EXPECT_EQ(states()[file], kSuccessPending);
 
-        const long long readBefore = BytesRead();
         boxBack();
         ASSERT_TRUE(engine.waitUntilIdle(60s));
-        // The file once from the disk and once through the relay, not its digest again.
-        EXPECT_LT(BytesRead() - readBefore, 2 * c.size + c.size / 2 + 1000000);
         EXPECT_FALSE(engine.boxUnreachable());
         EXPECT_EQ(boxMd5(file), md5);
         EXPECT_FALSE(states().contains(file));
