@@ -249,5 +249,48 @@ TEST_F(Setbacks, RefusedOutcomeEndsThePassAndNothingGoesTwice) {
     EXPECT_TRUE(states().empty());
 }
 
+// zorvane-cli backup --once against a database that takes no more outcomes: it sends one
+// file, says why it stopped and ends with exit 1, instead of sending the files again and
+// again.
+TEST_F(Backup, OnceRunEndsWhenOutcomesCantBeWritten) {
+    const std::string home = folder / "cli";
+    const std::string docs = home + "/docs";
+    fs::create_directories(home + "/run");
+    fs::permissions(home + "/run", fs::perms::owner_all);
+    std::ofstream(home + "/zorvane.ini")
+        << "[cloud]\nhost=127.0.0.1\nport=" << stack.var("ZV_CLOUD_PORT")
+        << "\n[credential]\nkey=" << stack.var("ZV_CREDENTIAL_KEY")
+        << "\n[backup]\nscan_pause_ms=0\nupload_pause_ms=0\n";
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    for (const std::string& name : names) WriteFile(docs + "/" + name, name);
+    const std::string cli = "env HOME=" + home + " XDG_DATA_HOME=" + home + "/share XDG_CONFIG_HOME=" +
+                            home + "/config XDG_RUNTIME_DIR=" + home +
+                            "/run ZORVANE_SETTINGS=" + home + "/zorvane.ini " +
+                            stack.var("ZV_BIN") + "/zorvane-cli ";
+    testing::RunCommand("echo " + stack.var("ZV_PASSWORD") + " | " + cli + "login --user " +
+                        stack.var("ZV_USER") + " --password-stdin --remember");
+    testing::RunCommand(cli + "folders add " + docs);
+    ASSERT_NE(testing::RunCommand(cli + "backup --once; echo exit=$?").find("exit=0"),
+              std::string::npos);
+
+    const std::string db = home + "/share/zorvane/backuplist.db";
+    for (const std::string& name : names)
+        ASSERT_TRUE(BackupSetSuccess(db, stack.var("ZV_USER"), PathMd5(docs + "/" + name),
+                                     kSuccessPending));
+    fs::permissions(db, fs::perms::owner_read);
+    const std::size_t from = logLines();
+    const std::string output = testing::RunCommand(
+        "timeout 60 setpriv --bounding-set=-dac_override,-dac_read_search " + cli +
+        "backup --once 2>&1; echo exit=$?");
+    EXPECT_NE(output.find(kRecordsUnwritable), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+    std::ifstream log(stack.var("ZV_DAV_LOG"));
+    int puts = 0;
+    std::size_t line = 0;
+    for (std::string text; std::getline(log, text); ++line)
+        puts += line >= from && text.find("\"PUT /webdav/") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(puts, 1);
+}
+
 }  // namespace
 }  // namespace zorvane
