@@ -183,6 +183,8 @@ private:
     mutable std::mutex currentFileMutex_;
     std::string currentFile_;
     int recordsHandled_ = 0;                                  // by the running upload worker
+    std::chrono::steady_clock::time_point lastUploadCount_;   // by the running upload worker
+    std::chrono::steady_clock::time_point lastPendingCount_;  // by the scan worker
     // Outcomes the database refused, written before anything else is sent.
     struct Unwritten {
         BackupRecord record;
@@ -191,8 +193,6 @@ private:
         bool deleting = false;
     };
     std::vector<Unwritten> unwritten_;  // by the running upload worker
-    std::chrono::steady_clock::time_point lastUploadCount_;   // by the running upload worker
-    std::chrono::steady_clock::time_point lastPendingCount_;  // by the scan worker
 
     // The scan's batch writes and the upload's result writes keep apart.
     std::mutex writeMutex_;

@@ -32,10 +32,10 @@ bool BackupEngine::writeUnwritten() {
         {
             std::lock_guard lock(writeMutex_);
             uploaderWriting_ = true;
-            written = kept.deleting
-                          ? BackupDeleteByPath(backupDb(), kept.record.account, kept.record.pathMd5)
-                          : BackupSetResultIfUnchanged(backupDb(), kept.record, kept.value,
-                                                       kept.fileMd5);
+            written =
+                kept.deleting
+                    ? BackupDeleteByPath(backupDb(), kept.record.account, kept.record.pathMd5)
+                    : BackupSetResultIfUnchanged(backupDb(), kept.record, kept.value, kept.fileMd5);
             uploaderWriting_ = false;
         }
         if (!written) return false;

@@ -104,7 +104,8 @@ bool BackupEngine::writeResult(const BackupRecord& record, int value, const std:
     std::lock_guard changing(uploadingMutex_);
     if (uploadingChanged_ && record.pathMd5 == uploadingMd5_) return true;
     uploaderWriting_ = true;
-    const bool written = BackupSetResult(backupDb(), record.account, record.pathMd5, value, fileMd5);
+    const bool written =
+        BackupSetResult(backupDb(), record.account, record.pathMd5, value, fileMd5);
     if (!written) SuperLogWrite(2, "备份失败，错误码,数据库被锁定");
     uploaderWriting_ = false;
     return written;

@@ -305,8 +305,8 @@ bool BackupSetResult(const std::string& dbPath, std::string_view account, std::s
     return WriteResult(dbPath, kSetResultSql, success, fileMd5, account, pathMd5);
 }
 
-bool BackupSetResultIfUnchanged(const std::string& dbPath, const BackupRecord& record,
-                                int success, std::string_view fileMd5) {
+bool BackupSetResultIfUnchanged(const std::string& dbPath, const BackupRecord& record, int success,
+                                std::string_view fileMd5) {
     return WriteResult(dbPath, kSetResultIfUnchangedSql, success, fileMd5, record.account,
                        record.pathMd5, record.createTime, kTimeTolerance, record.modifyTime,
                        kTimeTolerance);

@@ -118,9 +118,9 @@ int UpEnd(const CommandTarget& box, const std::string& path) {
 
 int GetLastChild(const CommandTarget& box, const std::string& hash, const std::string& path,
                  LastChild& out) {
-    const PostOutcome outcome =
-        PostCommand(box, JsonRequest("SERVICE", "GETLAST_CHILD").add("HASH", hash).add("PATH", path),
-                    CommandPatience::Long);
+    const PostOutcome outcome = PostCommand(
+        box, JsonRequest("SERVICE", "GETLAST_CHILD").add("HASH", hash).add("PATH", path),
+        CommandPatience::Long);
     const std::optional<std::string> result = outcome.answer.text("RESULT");
     if (!result) return -1;
     if (const int code = TextToInt(*result); code != 0) return code;

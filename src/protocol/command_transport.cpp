@@ -87,10 +87,10 @@ int HttpAnswers(const std::string& url, std::stop_token stop) {
 
 PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request,
                         CommandPatience patience) {
-    return Post(target.url, request, &target.token,
-                patience == CommandPatience::Long ? target.longTimeoutSeconds
-                                                  : target.timeoutSeconds,
-                target.stop);
+    return Post(
+        target.url, request, &target.token,
+        patience == CommandPatience::Long ? target.longTimeoutSeconds : target.timeoutSeconds,
+        target.stop);
 }
 
 PostOutcome PostParameter(const std::string& url, const JsonRequest& request) {

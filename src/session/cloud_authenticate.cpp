@@ -17,9 +17,8 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port) {
     const std::size_t slashes = url.find("//");
     const std::size_t start = slashes == std::string::npos ? 0 : slashes + 2;
     const std::size_t colon = url.find(':', start);
-    const auto number =
-        colon == std::string::npos ? std::optional<long long>(80)
-                                   : NumberInRange(url.substr(colon + 1), 1, 65535);
+    const auto number = colon == std::string::npos ? std::optional<long long>(80)
+                                                   : NumberInRange(url.substr(colon + 1), 1, 65535);
     if (!number) return false;
     host = url.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     port = static_cast<int>(*number);

@@ -27,7 +27,8 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port);
 // Sets `passwordDigest` and `passwordCipher` from `password`, asks the cloud, and on
 // result 0 or 11002 sets `sessionToken`, `commandUrl`, `boxHost` and `boxPort`.
 // Returns the cloud's result: 10003 when the request could not be sent, 1 for an
-// unreadable answer (a relay port outside 1..65535 among them: nothing is set then). `relay` receives the cloud's answer (url and token).
+// unreadable answer (a relay port outside 1..65535 among them: nothing is set then). `relay`
+// receives the cloud's answer (url and token).
 int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay);
 
 }  // namespace zorvane

@@ -223,9 +223,8 @@ TEST_F(CloudServices, NumbersBeyondTheirRangeAreFailedReadings) {
     const nlohmann::json restoring = {{"statuses", {3}}, {"total", "10"}, {"downloaded", "4"}};
     const nlohmann::json uploading = {{"upload", {{"total", "40"}, {"uploaded", "10"}}}};
     const nlohmann::json storage = {{"total", "1000"}, {"available", "0"}, {"used", "500"}};
-    const nlohmann::json cloud = {{"lastTime", "1380000000"},
-                                  {"totalCapacity", "10"},
-                                  {"usedCapacity", "1073741824"}};
+    const nlohmann::json cloud = {
+        {"lastTime", "1380000000"}, {"totalCapacity", "10"}, {"usedCapacity", "1073741824"}};
     const auto restore = [&] { return ReadRestoreStatus(box, page); };
     const auto progress = [&] { return ReadCloudProgress(box, page); };
     const auto capacity = [&] { return ReadBoxCapacity(box, app.boxHostName, true, page); };
@@ -235,7 +234,7 @@ TEST_F(CloudServices, NumbersBeyondTheirRangeAreFailedReadings) {
     const auto time = [&] { return page.time; };
     struct Case {
         const char* member;
-        const nlohmann::json& usable;    // what the box answers otherwise
+        const nlohmann::json& usable;     // what the box answers otherwise
         nlohmann::json::json_pointer at;  // the number out of range
         nlohmann::json value;
         std::function<int()> read;
@@ -246,18 +245,15 @@ TEST_F(CloudServices, NumbersBeyondTheirRangeAreFailedReadings) {
     const Case cases[] = {
         {"restore", restoring, Pointer("/total"), "4294967296", restore, task,
          "从vu获取信息失败！"},
-        {"restore", restoring, Pointer("/downloaded"), "-4", restore, task,
+        {"restore", restoring, Pointer("/downloaded"), "-4", restore, task, "从vu获取信息失败！"},
+        {"restore", restoring, Pointer("/statuses/0"), 4294967299LL, restore, task,
          "从vu获取信息失败！"},
-        {"restore", restoring, Pointer("/statuses/0"), 4294967299LL, restore,
-         task, "从vu获取信息失败！"},
-        {"cloud", uploading, Pointer("/upload/total"), "9223372036854775807", progress,
-         task, "当前无备份任务！"},
-        {"storage", storage, Pointer("/used"), "99999999999999999999", capacity,
-         used, "无法正确获取"},
-        {"storage", storage, Pointer("/total"), "-1000", capacity, used,
+        {"cloud", uploading, Pointer("/upload/total"), "9223372036854775807", progress, task,
+         "当前无备份任务！"},
+        {"storage", storage, Pointer("/used"), "99999999999999999999", capacity, used,
          "无法正确获取"},
-        {"cloud", cloud, Pointer("/lastTime"), "99999999999999", status, time,
-         "获取失败"},
+        {"storage", storage, Pointer("/total"), "-1000", capacity, used, "无法正确获取"},
+        {"cloud", cloud, Pointer("/lastTime"), "99999999999999", status, time, "获取失败"},
         {"cloud", cloud, Pointer("/usedCapacity"), "-1", status, used, "not shown"},
     };
     for (const Case& c : cases) {

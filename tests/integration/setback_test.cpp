@@ -103,7 +103,8 @@ TEST_F(Setbacks, CutOffLargeUploadResumesWhereItStood) {
         {"the user stopped the upload", Cut::Stop, nullptr},
         {"the box went off the network", Cut::BoxAway, nullptr},
         {"the box dropped the join's connection", Cut::None, {{"close", true}, {"count", 1}}},
-        {"the box answered the join too late once", Cut::None,
+        {"the box answered the join too late once",
+         Cut::None,
          {{"delayAfterMs", 3000}, {"count", 1}}},
         {"the box always answers the join too late", Cut::None, {{"delayAfterMs", 3000}}},
     };
@@ -263,14 +264,14 @@ TEST_F(Backup, OnceRunEndsWhenOutcomesCantBeWritten) {
         << "\n[backup]\nscan_pause_ms=0\nupload_pause_ms=0\n";
     const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
     for (const std::string& name : names) WriteFile(docs + "/" + name, name);
-    const std::string cli = "env HOME=" + home + " XDG_DATA_HOME=" + home + "/share XDG_CONFIG_HOME=" +
-                            home + "/config XDG_RUNTIME_DIR=" + home +
+    const std::string cli = "env HOME=" + home + " XDG_DATA_HOME=" + home +
+                            "/share XDG_CONFIG_HOME=" + home + "/config XDG_RUNTIME_DIR=" + home +
                             "/run ZORVANE_SETTINGS=" + home + "/zorvane.ini " +
                             stack.var("ZV_BIN") + "/zorvane-cli ";
     testing::RunCommand("echo " + stack.var("ZV_PASSWORD") + " | " + cli + "login --user " +
                         stack.var("ZV_USER") + " --password-stdin --remember");
     testing::RunCommand(cli + "folders add " + docs);
-    ASSERT_NE(testing::RunCommand(cli + "backup --once; echo exit=$?").find("exit=0"),
+    ASSERT_NE(testing::RunCommand(cli + "backup --once; echo exit=$?").find("exit=0\n"),
               std::string::npos);
 
     const std::string db = home + "/share/zorvane/backuplist.db";
@@ -279,11 +280,11 @@ TEST_F(Backup, OnceRunEndsWhenOutcomesCantBeWritten) {
                                      kSuccessPending));
     fs::permissions(db, fs::perms::owner_read);
     const std::size_t from = logLines();
-    const std::string output = testing::RunCommand(
-        "timeout 60 setpriv --bounding-set=-dac_override,-dac_read_search " + cli +
-        "backup --once 2>&1; echo exit=$?");
+    const std::string output =
+        testing::RunCommand("timeout 60 setpriv --bounding-set=-dac_override,-dac_read_search " +
+                            cli + "backup --once 2>&1; echo exit=$?");
     EXPECT_NE(output.find(kRecordsUnwritable), std::string::npos) << output;
-    EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=1\n"), std::string::npos) << output;
     std::ifstream log(stack.var("ZV_DAV_LOG"));
     int puts = 0;
     std::size_t line = 0;

@@ -242,8 +242,7 @@ TEST_F(DatabaseTest, ResultIfUnchangedLeavesChangedRowsAlone) {
         ASSERT_TRUE(BackupInsertIfAbsent(backup(), uploaded));
         ASSERT_TRUE(BackupUpdateTimes(backup(), kAccount, DigestOf(path),
                                       uploaded.createTime + cases[i].createShift,
-                                      uploaded.modifyTime + cases[i].modifyShift,
-                                      kSuccessPending));
+                                      uploaded.modifyTime + cases[i].modifyShift, kSuccessPending));
         ASSERT_TRUE(BackupSetResultIfUnchanged(backup(), uploaded, kSuccessUploaded, "md5"));
         EXPECT_EQ(successOf(path), cases[i].expected) << i;
     }

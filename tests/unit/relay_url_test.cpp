@@ -14,13 +14,13 @@ TEST(RelayUrl, HostAndPortOnlyWithAPortThatExists) {
         const char* host;
         int port;
     };
-    for (const Case& c : {Case{"http://10.0.0.5:9100", true, "10.0.0.5", 9100},
-                          Case{"http://box.example", true, "box.example", 80},
-                          Case{"http://10.0.0.5:65535", true, "10.0.0.5", 65535},
-                          Case{"http://10.0.0.5:65536", false, "", 0},
-                          Case{"http://10.0.0.5:0", false, "", 0},
-                          Case{"http://10.0.0.5:-9100", false, "", 0},
-                          Case{"http://10.0.0.5:99999999999999999999", false, "", 0}}) {
+    for (const Case& c :
+         {Case{"http://10.0.0.5:9100", true, "10.0.0.5", 9100},
+          Case{"http://box.example", true, "box.example", 80},
+          Case{"http://10.0.0.5:65535", true, "10.0.0.5", 65535},
+          Case{"http://10.0.0.5:65536", false, "", 0}, Case{"http://10.0.0.5:0", false, "", 0},
+          Case{"http://10.0.0.5:-9100", false, "", 0},
+          Case{"http://10.0.0.5:99999999999999999999", false, "", 0}}) {
         std::string host;
         int port = 0;
         EXPECT_EQ(SplitRelayUrl(c.url, host, port), c.usable) << c.url;

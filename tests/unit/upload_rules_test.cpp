@@ -18,9 +18,9 @@ TEST(BoxRetryWait, DoublesFromTheFirstUpToTheLongest) {
         int look;
         std::chrono::milliseconds first, longest, wait;
     };
-    for (const Case& c : {Case{0, 2s, 60s, 2s}, Case{1, 2s, 60s, 4s}, Case{4, 2s, 60s, 32s},
-                          Case{5, 2s, 60s, 60s}, Case{100000, 2s, 60s, 60s},
-                          Case{0, 90s, 60s, 60s}}) {
+    for (const Case& c :
+         {Case{0, 2s, 60s, 2s}, Case{1, 2s, 60s, 4s}, Case{4, 2s, 60s, 32s}, Case{5, 2s, 60s, 60s},
+          Case{100000, 2s, 60s, 60s}, Case{0, 90s, 60s, 60s}}) {
         EXPECT_EQ(BoxRetryWait(c.look, c.first, c.longest), c.wait) << c.look;
     }
 }
