@@ -250,10 +250,9 @@ TEST_F(Setbacks, RefusedOutcomeEndsThePassAndNothingGoesTwice) {
     EXPECT_TRUE(states().empty());
 }
 
-// zorvane-cli backup --once against a database that takes no more outcomes: it sends one
-// file, says why it stopped and ends with exit 1, instead of sending the files again and
-// again.
-TEST_F(Backup, OnceRunEndsWhenOutcomesCantBeWritten) {
+// zorvane-cli backup --once meets a setback: it says why it stops and ends with exit 1,
+// instead of running on without end (and sending the same files again and again).
+TEST_F(Backup, OnceRunEndsWithTheReasonOfASetback) {
     const std::string home = folder / "cli";
     const std::string docs = home + "/docs";
     fs::create_directories(home + "/run");
@@ -273,24 +272,48 @@ TEST_F(Backup, OnceRunEndsWhenOutcomesCantBeWritten) {
     testing::RunCommand(cli + "folders add " + docs);
     ASSERT_NE(testing::RunCommand(cli + "backup --once; echo exit=$?").find("exit=0\n"),
               std::string::npos);
-
     const std::string db = home + "/share/zorvane/backuplist.db";
     for (const std::string& name : names)
         ASSERT_TRUE(BackupSetSuccess(db, stack.var("ZV_USER"), PathMd5(docs + "/" + name),
                                      kSuccessPending));
-    fs::permissions(db, fs::perms::owner_read);
-    const std::size_t from = logLines();
-    const std::string output =
-        testing::RunCommand("timeout 60 setpriv --bounding-set=-dac_override,-dac_read_search " +
-                            cli + "backup --once 2>&1; echo exit=$?");
-    EXPECT_NE(output.find(kRecordsUnwritable), std::string::npos) << output;
-    EXPECT_NE(output.find("exit=1\n"), std::string::npos) << output;
-    std::ifstream log(stack.var("ZV_DAV_LOG"));
-    int puts = 0;
-    std::size_t line = 0;
-    for (std::string text; std::getline(log, text); ++line)
-        puts += line >= from && text.find("\"PUT /webdav/") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(puts, 1);
+
+    // The box is reached through the relay the cloud names, which goes off the network as
+    // soon as the login is done.
+    testing::TcpRelay relay(stack.boxAddress(0), kDefaultBoxPort, stack.boxAddress(0));
+    relay.downAtFirstUpload();
+    struct Case {
+        const char* name;
+        std::function<void()> setBack;
+        const char* runAs;
+        const char* told;
+        int sent;
+    };
+    const Case cases[] = {
+        {"the database takes no outcomes", [&] { fs::permissions(db, fs::perms::owner_read); },
+         "setpriv --bounding-set=-dac_override,-dac_read_search ", kRecordsUnwritable, 1},
+        {"the box is off the network",
+         [&] {
+             fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+             nlohmann::json state = stack.state();
+             state["cloud"]["relayPort"] = relay.port();
+             stack.setState(state);
+         },
+         "", "无法连接vu", 0},
+    };
+    for (const Case& c : cases) {
+        c.setBack();
+        const std::size_t from = logLines();
+        const std::string output = testing::RunCommand("timeout 60 " + std::string(c.runAs) + cli +
+                                                       "backup --once 2>&1; echo exit=$?");
+        EXPECT_NE(output.find(c.told), std::string::npos) << c.name << "\n" << output;
+        EXPECT_NE(output.find("exit=1\n"), std::string::npos) << c.name << "\n" << output;
+        std::ifstream log(stack.var("ZV_DAV_LOG"));
+        int puts = 0;
+        std::size_t line = 0;
+        for (std::string text; std::getline(log, text); ++line)
+            puts += line >= from && text.find("\"PUT /webdav/") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(puts, c.sent) << c.name;
+    }
 }
 
 }  // namespace

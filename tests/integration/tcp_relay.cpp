@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace zorvane::testing {
 namespace {
@@ -21,6 +22,15 @@ sockaddr_in AddressOf(const std::string& address, int port) {
     in.sin_port = htons(static_cast<std::uint16_t>(port));
     inet_pton(AF_INET, address.c_str(), &in.sin_addr);
     return in;
+}
+
+// Whether the request arriving on `client` is a box command (a POST); its bytes stay
+// unread.
+bool IsCommand(int client) {
+    pollfd arriving{client, POLLIN, 0};
+    char start[5] = {};
+    return poll(&arriving, 1, 5000) > 0 && recv(client, start, sizeof start, MSG_PEEK) == 5 &&
+           std::string_view(start, sizeof start) == "POST ";
 }
 
 // Everything readable on `from` goes to `to`; false when either side is done.
@@ -38,8 +48,10 @@ bool Pass(int from, int to) {
 
 }  // namespace
 
-TcpRelay::TcpRelay(std::string targetAddress, int targetPort)
-    : targetAddress_(std::move(targetAddress)), targetPort_(targetPort) {
+TcpRelay::TcpRelay(std::string targetAddress, int targetPort, std::string address)
+    : targetAddress_(std::move(targetAddress)),
+      targetPort_(targetPort),
+      address_(std::move(address)) {
     up();
 }
 
@@ -54,7 +66,7 @@ void TcpRelay::up() {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = AddressOf("127.0.0.1", port_);
+    sockaddr_in address = AddressOf(address_, port_);
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener, 64) != 0)
         std::abort();
@@ -74,6 +86,10 @@ void TcpRelay::serve(std::stop_token stop, int listener) {
         if (poll(&waiting, 1, kPollMs) <= 0) continue;
         const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
+        if (downAtUpload_ && !IsCommand(client)) {
+            close(client);
+            break;
+        }
         std::lock_guard lock(connectionsMutex_);
         connections_.emplace_back([this, client](std::stop_token own) { carry(own, client); });
     }
