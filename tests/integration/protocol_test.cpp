@@ -143,13 +143,15 @@ TEST_F(Protocol, LargeFileCommandsWaitTheLongLimitAndAStopEndsAnyCommand) {
         int expected;
     };
     LastChild child;
+    BoxIdentity identity;
     const Case cases[] = {
         {"SERVICE/CREATSUPERFILE", [&] { return CreateSuperFile(box, "/zorva/storage/x", "1", 9); },
          0},
         {"SERVICE/GETLAST_CHILD", [&] { return GetLastChild(box, "1", "/zorva/storage/x", child); },
          0},
         {"SERVICE/UP_END", [&] { return UpEnd(box, "/zorva/storage/x"); }, 0},
-        {"SETCFG/REBOOT", [&] { return RebootBox(box); }, -1},
+        // One that changes nothing: its late answer must not touch a later test.
+        {"SETCFG/GETHOSTNAME", [&] { return GetHostName(box, identity); }, -1},
     };
     for (const Case& c : cases) {
         setFault(c.command, {{"delayMs", 2500}, {"answer", {{"RESULT", "0"}}}});
