@@ -17,12 +17,20 @@ BackupTiming BackupTiming::FromSettings(const Settings& settings) {
     return timing;
 }
 
+std::chrono::milliseconds BoxRetryWait(int look, std::chrono::milliseconds first,
+                                       std::chrono::milliseconds longest) {
+    std::chrono::milliseconds wait = std::min(first, longest);
+    for (int i = 0; i < look && wait < longest; ++i) wait = std::min(wait * 2, longest);
+    return wait;
+}
+
 BackupEngine::BackupEngine(AppState& app, const Settings& settings, BackupObserver& observer,
-                           BackupTiming timing)
+                           BackupTiming timing, LargeFileSizes sizes)
     : app_(app),
       settings_(settings),
       observer_(observer),
       timing_(timing),
+      sizes_(sizes),
       changeJobs_(app, *this, timing.changeRetry) {}
 
 // Changes stop arriving first, then the scan: until then either may start an upload.

@@ -14,6 +14,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app_state.h"
 #include "backup/backup_events.h"
@@ -22,12 +23,19 @@
 #include "backup/folder_rules.h"
 #include "foundation/backup_record.h"
 #include "foundation/settings_file.h"
+#include "protocol/command_transport.h"
 #include "protocol/webdav.h"
 
 namespace zorvane {
 
 inline constexpr long long kLargeFileThreshold = 838860800;
 inline constexpr long long kPieceSize = 52428800;
+
+// Where large files begin and how large their pieces are (tests make both small).
+struct LargeFileSizes {
+    long long threshold = kLargeFileThreshold;
+    long long piece = kPieceSize;
+};
 
 // How a large file's attempt begins (large_upload.cpp).
 enum class LargeUploadStep { Fresh, Resume };
@@ -41,15 +49,25 @@ struct BackupTiming {
     std::chrono::milliseconds tooLargeWait{30000};  // after the box answered 413
     std::chrono::milliseconds reloginWait{2000};    // before and after a re-login
     std::chrono::milliseconds changeRetry{1000};    // a change the database refused
+    // A box that does not answer: the first wait before looking again, doubled after each
+    // look up to the longest.
+    std::chrono::milliseconds boxRetryFirst{2000};
+    std::chrono::milliseconds boxRetryLongest{60000};
+    // CREATSUPERFILE, GETLAST_CHILD and UP_END.
+    std::chrono::seconds largeCommandLimit{kLongCommandTimeoutSeconds};
 
     // The two pauses come from the settings file.
     static BackupTiming FromSettings(const Settings& settings);
 };
 
+// The wait before the look numbered `look` (from 0) at a box that did not answer.
+std::chrono::milliseconds BoxRetryWait(int look, std::chrono::milliseconds first,
+                                       std::chrono::milliseconds longest);
+
 class BackupEngine : private ChangeJobSink {
 public:
     BackupEngine(AppState& app, const Settings& settings, BackupObserver& observer,
-                 BackupTiming timing);
+                 BackupTiming timing, LargeFileSizes sizes = {});
     ~BackupEngine();
     BackupEngine(const BackupEngine&) = delete;
     BackupEngine& operator=(const BackupEngine&) = delete;
@@ -90,6 +108,10 @@ public:
     std::string currentFile() const;
     bool scanRunning() const { return scanRunning_; }
     bool uploadRunning() const { return uploadRunning_; }
+    // The upload waits for a box that does not answer.
+    bool boxUnreachable() const { return boxUnreachable_; }
+    // An outcome could not be written into backuplist.db: the upload stopped.
+    bool recordsUnwritable() const { return recordsUnwritable_; }
 
 private:
     friend class TransferProgress;
@@ -113,11 +135,21 @@ private:
     // upload_worker.cpp
     void uploadWorker(std::stop_token stop);
     void uploadRecord(std::stop_token& stop, const BackupRecord& record);
+    // False when the database refused the outcome.
+    bool writeResult(const BackupRecord& record, int value, const std::string& fileMd5);
     void storeResult(const BackupRecord& record, int value, const std::string& fileMd5);
     void deleteRow(const BackupRecord& record);
     void countRecord();
     void markBackupTime();
     void refreshRemaining();
+
+    // upload_setbacks.cpp
+    void keepUnwritten(const BackupRecord& record, int value, const std::string& fileMd5,
+                       bool deleting);
+    bool writeUnwritten();
+    void reportUnwritable();
+    bool boxAnswers(std::stop_token& stop);
+    bool waitForBox(std::stop_token& stop);
 
     // item_upload.cpp
     int uploadFolder(const std::string& path);
@@ -140,6 +172,7 @@ private:
     const Settings& settings_;
     BackupObserver& observer_;
     const BackupTiming timing_;
+    const LargeFileSizes sizes_;
 
     std::atomic<long long> remainingCount_{0};
     std::atomic<bool> paused_{false};
@@ -150,11 +183,21 @@ private:
     std::atomic<int> progressPercent_{0};
     std::atomic<int> pieceCount_{0};
     std::atomic<int> piecesDone_{0};
+    std::atomic<bool> boxUnreachable_{false};
+    std::atomic<bool> recordsUnwritable_{false};
     mutable std::mutex currentFileMutex_;
     std::string currentFile_;
     int recordsHandled_ = 0;                                  // by the running upload worker
     std::chrono::steady_clock::time_point lastUploadCount_;   // by the running upload worker
     std::chrono::steady_clock::time_point lastPendingCount_;  // by the scan worker
+    // Outcomes the database refused, written before anything else is sent.
+    struct Unwritten {
+        BackupRecord record;
+        int value = 0;
+        std::string fileMd5;
+        bool deleting = false;
+    };
+    std::vector<Unwritten> unwritten_;  // by the running upload worker
 
     // The scan's batch writes and the upload's result writes keep apart.
     std::mutex writeMutex_;

@@ -18,6 +18,9 @@ enum class BackupCommand : int {
 
 inline constexpr char kNoBackupTask[] = "当前无任何备份任务！";
 inline constexpr char kBoxFull[] = "vu存储空间已满，请清理数据，释放空间，并继续！";
+inline constexpr char kBoxUnreachable[] = "无法连接vu，vu恢复连接后将自动继续备份！";
+inline constexpr char kRecordsUnwritable[] =
+    "备份结果无法写入本地数据库（磁盘已满或不可写），备份已停止！请释放空间后重试！";
 
 // Called on the engine's worker threads; never blocks them.
 class BackupObserver {

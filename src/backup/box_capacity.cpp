@@ -1,9 +1,10 @@
 #include "backup/box_capacity.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 #include "protocol/box_commands.h"
 
@@ -42,12 +43,16 @@ int ReadBoxCapacity(const CommandTarget& box, const std::string& boxHostName, bo
                     BoxCapacityObserver& observer) {
     observer.boxName(boxHostName.empty() ? std::string(kReadingFailedText) : boxHostName);
     StorageSize size;
-    if (QueryLocalStorage(box, size) != 0) {
+    std::optional<long long> used, total;
+    if (QueryLocalStorage(box, size) == 0) {
+        used = NumberInRange(size.used, 0, LLONG_MAX);
+        total = NumberInRange(size.totalSize, 0, LLONG_MAX);
+    }
+    if (!used || !total) {
         if (firstReading) observer.capacity(UnknownCapacity());
         return -1;
     }
-    observer.capacity(BoxCapacityDisplay(std::strtoll(size.used.c_str(), nullptr, 10),
-                                         std::strtoll(size.totalSize.c_str(), nullptr, 10)));
+    observer.capacity(BoxCapacityDisplay(*used, *total));
     return 0;
 }
 

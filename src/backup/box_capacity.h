@@ -53,7 +53,7 @@ public:
 
 // One reading of the box's capacity: the box's name ("获取失败" when it is empty), then
 // LOCALSTORAGE / SIZE. A failed first reading shows the unknown capacity; a failed later
-// one changes nothing. 0 or -1.
+// one changes nothing. 0 or -1 (also for a size that is negative or beyond 64 bits).
 int ReadBoxCapacity(const CommandTarget& box, const std::string& boxHostName, bool firstReading,
                     BoxCapacityObserver& observer);
 

@@ -1,11 +1,17 @@
 #include "backup/cloud_progress.h"
 
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "foundation/text.h"
 
 namespace zorvane {
+namespace {
+
+// The percent multiplies the uploaded count by 100: larger counts are no usable answer.
+constexpr long long kLargestCount = LLONG_MAX / 100;
+
+}  // namespace
 
 std::string CloudRemainingText(long long count) {
     char text[128];
@@ -13,22 +19,28 @@ std::string CloudRemainingText(long long count) {
     return text;
 }
 
-void ShowCloudUpload(const CloudUpload& upload, TaskPanelObserver& observer) {
-    const long long total = std::strtoll(upload.total.c_str(), nullptr, 10);
-    const long long uploaded = std::strtoll(upload.uploaded.c_str(), nullptr, 10);
-    if (total == 0 || total == uploaded) {
-        observer.taskLine(kNoCloudTaskText);
-        observer.progressHidden();
-        return;
-    }
-    if (total < uploaded || uploaded < 0) {
+bool ShowCloudUpload(const CloudUpload& upload, TaskPanelObserver& observer) {
+    const auto total = NumberInRange(upload.total, LLONG_MIN, kLargestCount);
+    const auto uploaded = NumberInRange(upload.uploaded, LLONG_MIN, kLargestCount);
+    if (!total || !uploaded) {
         observer.taskLine(kCloudProgressFailedText);
         observer.progressHidden();
-        return;
+        return false;
+    }
+    if (*total == 0 || *total == *uploaded) {
+        observer.taskLine(kNoCloudTaskText);
+        observer.progressHidden();
+        return true;
+    }
+    if (*total < *uploaded || *uploaded < 0) {
+        observer.taskLine(kCloudProgressFailedText);
+        observer.progressHidden();
+        return true;
     }
     observer.taskLine(PercentDecodeUtf8(upload.current));
-    observer.progress(static_cast<int>(uploaded * 100 / total),
-                      CloudRemainingText(total - uploaded));
+    observer.progress(static_cast<int>(*uploaded * 100 / *total),
+                      CloudRemainingText(*total - *uploaded));
+    return true;
 }
 
 int ReadCloudProgress(const CommandTarget& box, TaskPanelObserver& observer) {
@@ -38,8 +50,7 @@ int ReadCloudProgress(const CommandTarget& box, TaskPanelObserver& observer) {
         observer.progressHidden();
         return -1;
     }
-    ShowCloudUpload(upload, observer);
-    return 0;
+    return ShowCloudUpload(upload, observer) ? 0 : -1;
 }
 
 }  // namespace zorvane

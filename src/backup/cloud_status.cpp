@@ -1,10 +1,17 @@
 #include "backup/cloud_status.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 namespace zorvane {
+namespace {
+
+// The last second that the date text can show (the end of year 9999).
+constexpr long long kLatestCloudTime = 253402300799;
+
+}  // namespace
 
 std::string CloudTimeText(std::string_view lastTime) {
     const std::time_t seconds = std::strtoll(std::string(lastTime).c_str(), nullptr, 10);
@@ -17,16 +24,18 @@ std::string CloudTimeText(std::string_view lastTime) {
 }
 
 bool CloudCapacityDisplay(const CloudCapacity& capacity, CapacityDisplay& out) {
-    const double used =
-        static_cast<double>(std::strtoll(capacity.usedCapacity.c_str(), nullptr, 10));
+    const auto usedBytes = NumberInRange(capacity.usedCapacity, 0, LLONG_MAX);
+    if (!usedBytes) return false;
+    const double used = static_cast<double>(*usedBytes);
     const std::string& total = capacity.totalCapacity;
     if (!total.empty() && total[0] == '-') {
         if (total.size() < 2 || total[1] != '1') return false;
         out = {GigabyteText(used / kBytesPerGibibyte), kUnlimitedCapacityText, true, {}};
         return true;
     }
-    const double totalBytes =
-        static_cast<double>(std::strtoll(total.c_str(), nullptr, 10)) * kBytesPerGibibyte;
+    const auto totalGibibytes = NumberInRange(total, 0, LLONG_MAX);
+    if (!totalGibibytes) return false;
+    const double totalBytes = static_cast<double>(*totalGibibytes) * kBytesPerGibibyte;
     const double free = totalBytes == 0 ? 0 : (totalBytes - used) / totalBytes * 100;
     out = {GigabyteText(used / kBytesPerGibibyte), GigabyteText(totalBytes / kBytesPerGibibyte),
            false, ChartTileFor(free)};
@@ -38,7 +47,7 @@ int ReadCloudStatus(const CommandTarget& box, const std::string& userName, bool 
     observer.account(userName);
     bool read = true;
     std::string lastTime;
-    if (GetCloudLastTime(box, lastTime) == 0) {
+    if (GetCloudLastTime(box, lastTime) == 0 && NumberInRange(lastTime, 0, kLatestCloudTime)) {
         observer.lastBackupTime(CloudTimeText(lastTime));
     } else {
         if (!firstReading) return -1;

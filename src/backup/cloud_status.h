@@ -26,12 +26,14 @@ public:
 std::string CloudTimeText(std::string_view lastTime);
 
 // TOTALCAPACITY in whole gibibytes, USEDCAPACITY in bytes; a total beginning with "-"
-// whose second character is "1" means unlimited space. False for any other negative total.
+// whose second character is "1" means unlimited space. False for any other negative total,
+// a negative used size, or a number beyond 64 bits.
 bool CloudCapacityDisplay(const CloudCapacity& capacity, CapacityDisplay& out);
 
 // One reading. The first reading shows "获取失败" for a failed time and the unknown
 // capacity for a failed capacity; a later reading stops at its first failure and
-// changes nothing more. 0 when both answers were read and shown, else -1.
+// changes nothing more. 0 when both answers were read and shown, else -1. A time before
+// 1970 or after the year 9999 counts as a failed time.
 int ReadCloudStatus(const CommandTarget& box, const std::string& userName, bool firstReading,
                     CloudStatusObserver& observer);
 

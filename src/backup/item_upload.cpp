@@ -47,7 +47,7 @@ int BackupEngine::uploadFile(std::stop_token& stop, const BackupRecord& record,
                              std::string& fileMd5) {
     struct stat st {};
     if (stat(record.fileFullPath.c_str(), &st) != 0) return -1;
-    if (st.st_size >= kLargeFileThreshold) return uploadLarge(stop, record, st.st_size, fileMd5);
+    if (st.st_size >= sizes_.threshold) return uploadLarge(stop, record, st.st_size, fileMd5);
     return uploadPlain(stop, record.fileFullPath, fileMd5);
 }
 

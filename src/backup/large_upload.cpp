@@ -11,9 +11,11 @@
 //
 // The pieces are exactly those that hold the file's bytes: a size that is a multiple
 // of the piece size sends no empty or stale piece after the last full one. The digest
-// is kept with the row whatever the outcome, so that a cut-off attempt can resume.
+// goes into the row as soon as it is known, so that an attempt cut off in any way (a
+// stop, a killed process, a box that went away or answered too late) resumes.
 
 #include <algorithm>
+#include <climits>
 #include <thread>
 
 #include "backup/backup_engine.h"
@@ -31,8 +33,12 @@ namespace {
 
 constexpr int kDigestFailed = 20001;
 
-int PiecesOf(long long size) {
-    return static_cast<int>((size + kPieceSize - 1) / kPieceSize);
+int PiecesOf(long long size, long long pieceSize) {
+    return static_cast<int>((size + pieceSize - 1) / pieceSize);
+}
+
+void LogDigestFailure(const std::string& path) {
+    SuperLogWrite(2, "获取MD5值失败，文件 " + path);
 }
 
 }  // namespace
@@ -41,18 +47,18 @@ int BackupEngine::sendPieces(std::stop_token& stop, const std::string& path, lon
                              int first) {
     const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
     const std::string resume = ResumeFolder(paths.hash);
-    const int pieces = PiecesOf(size);
+    const int pieces = PiecesOf(size, sizes_.piece);
     for (int piece = first; piece <= pieces; ++piece) {
-        const long long offset = (piece - 1) * kPieceSize;
+        const long long offset = (piece - 1) * sizes_.piece;
         UploadJob job{resume + std::to_string(piece), path, resume};
         job.offset = offset;
-        job.length = std::min(kPieceSize, size - offset);
+        job.length = std::min(sizes_.piece, size - offset);
         TransferProgress progress(*this, stop, false);
         BoxDavSession session(app_.boxHost, app_.boxPort, davCredentials());
         if (const int result = FilePut(session, job, &progress); result != 0) return result;
         if (stop.stop_requested()) return -1;
         piecesDone_ = piece;
-        setProgress(100 * piece / pieces);
+        setProgress(static_cast<int>(100LL * piece / pieces));
     }
     return 0;
 }
@@ -60,37 +66,46 @@ int BackupEngine::sendPieces(std::stop_token& stop, const std::string& path, lon
 int BackupEngine::uploadLarge(std::stop_token& stop, const BackupRecord& record, long long size,
                               std::string& fileMd5) {
     const std::string& path = record.fileFullPath;
-    pieceCount_ = PiecesOf(size);
+    pieceCount_ = PiecesOf(size, sizes_.piece);
     piecesDone_ = 0;
     progressPercent_ = 0;
 
     // A first attempt has nothing to resume: its digest is taken on the other core while
     // the pieces go out, instead of in a pass of its own before them.
     if (record.fileMd5.empty()) {
-        std::jthread digester(
-            [&path, &fileMd5](std::stop_token own) { FileMd5(path, fileMd5, own); });
+        bool kept = true;
+        std::jthread digester([&](std::stop_token own) {
+            if (FileMd5(path, fileMd5, own) == 0 && !fileMd5.empty())
+                kept = writeResult(record, kSuccessPending, fileMd5);
+        });
         const int result = sendLarge(stop, path, size, LargeUploadStep::Fresh);
-        // A cut-off attempt still keeps the whole digest, for the next one to resume.
         if (stop.stop_requested()) digester.request_stop();
         digester.join();
-        if (fileMd5.empty() && !stop.stop_requested()) {
-            SuperLogWrite(2, "获取MD5值失败，文件 " + path);
+        if (!kept) keepUnwritten(record, kSuccessPending, fileMd5, false);
+        if (fileMd5.empty()) {
+            if (stop.stop_requested()) return result;
+            LogDigestFailure(path);
             return kDigestFailed;
         }
         return result;
     }
-    if (FileMd5(path, fileMd5) != 0 || fileMd5.empty()) {
-        SuperLogWrite(2, "获取MD5值失败，文件 " + path);
+    if (FileMd5(path, fileMd5, stop) != 0 || fileMd5.empty()) {
+        if (stop.stop_requested()) return -1;
+        LogDigestFailure(path);
         return kDigestFailed;
     }
-    return sendLarge(stop, path, size,
-                     fileMd5 == record.fileMd5 ? LargeUploadStep::Resume : LargeUploadStep::Fresh);
+    if (fileMd5 == record.fileMd5) return sendLarge(stop, path, size, LargeUploadStep::Resume);
+    if (!writeResult(record, kSuccessPending, fileMd5))
+        keepUnwritten(record, kSuccessPending, fileMd5, false);
+    return sendLarge(stop, path, size, LargeUploadStep::Fresh);
 }
 
 int BackupEngine::sendLarge(std::stop_token& stop, const std::string& path, long long size,
                             LargeUploadStep step) {
     const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
-    const CommandTarget box{app_.commandUrl, app_.sessionToken};
+    CommandTarget box{app_.commandUrl, app_.sessionToken};
+    box.longTimeoutSeconds = static_cast<long>(timing_.largeCommandLimit.count());
+    box.stop = stop;
     const std::string resume = ResumeFolder(paths.hash);
     const std::string hash = std::to_string(paths.hash);
     // Every WebDAV call runs in a session of its own, as the box expects.
@@ -107,12 +122,19 @@ int BackupEngine::sendLarge(std::stop_token& stop, const std::string& path, long
         const int last = GetLastChild(box, hash, paths.storagePath, child);
         if (last < 0) return last;
         if (last == 1) return 0;  // the box has the whole file
-        first = std::max(1, TextToInt(child.childFileName));
+        // The first piece the box lacks: one past the last at most, else no usable answer.
+        const std::optional<long long> named =
+            NumberInRange(child.childFileName, LLONG_MIN, pieceCount_ + 1LL);
+        if (!named) {
+            SuperLogWrite(2, "续传位置无效: " + child.childFileName + ", 文件 " + path);
+            return -1;
+        }
+        first = static_cast<int>(std::max(1LL, *named));
         if (const int r = CreateSuperFile(box, paths.storagePath, hash, size); r != 0) return r;
         if (const int r = dav([&](BoxDavSession& s) { return FolderMake(s, resume); }); r != 0)
             return r;
         piecesDone_ = first - 1;
-        setProgress(100 * (first - 1) / pieceCount_);
+        setProgress(static_cast<int>(100LL * (first - 1) / pieceCount_));
     } else {
         if (const int r = CreateSuperFile(box, paths.storagePath, hash, size); r != 0) return r;
         const int emptied = dav([&](BoxDavSession& s) {

@@ -9,6 +9,8 @@
 //   outcome: 2..9 re-login, same row again (credentials refused after that: store 401)
 //            504/507 pause, same row again │ 413 wait, store
 //            301 stays pending │ -1 stays pending │ other codes and 0 are stored
+//   a box that stopped answering (2..9, -1): wait for it, same row again
+//   an outcome the database refused: the pass ends (the outcome is written first next time)
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,21 +101,31 @@ void LogFailure(int code, const std::string& path) {
 
 }  // namespace
 
-void BackupEngine::storeResult(const BackupRecord& record, int value, const std::string& fileMd5) {
+bool BackupEngine::writeResult(const BackupRecord& record, int value, const std::string& fileMd5) {
     std::lock_guard lock(writeMutex_);
     std::lock_guard changing(uploadingMutex_);
-    if (uploadingChanged_ && record.pathMd5 == uploadingMd5_) return;
+    if (uploadingChanged_ && record.pathMd5 == uploadingMd5_) return true;
     uploaderWriting_ = true;
-    if (!BackupSetResult(backupDb(), record.account, record.pathMd5, value, fileMd5))
-        SuperLogWrite(2, "备份失败，错误码,数据库被锁定");
+    const bool written =
+        BackupSetResult(backupDb(), record.account, record.pathMd5, value, fileMd5);
+    if (!written) SuperLogWrite(2, "备份失败，错误码,数据库被锁定");
     uploaderWriting_ = false;
+    return written;
+}
+
+void BackupEngine::storeResult(const BackupRecord& record, int value, const std::string& fileMd5) {
+    if (!writeResult(record, value, fileMd5)) keepUnwritten(record, value, fileMd5, false);
 }
 
 void BackupEngine::deleteRow(const BackupRecord& record) {
-    std::lock_guard lock(writeMutex_);
-    uploaderWriting_ = true;
-    BackupDeleteByPath(backupDb(), record.account, record.pathMd5);
-    uploaderWriting_ = false;
+    bool deleted = false;
+    {
+        std::lock_guard lock(writeMutex_);
+        uploaderWriting_ = true;
+        deleted = BackupDeleteByPath(backupDb(), record.account, record.pathMd5);
+        uploaderWriting_ = false;
+    }
+    if (!deleted) keepUnwritten(record, 0, "", true);
 }
 
 void BackupEngine::markBackupTime() {
@@ -189,6 +201,7 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
             if (!sleepFor(stop, timing_.reloginWait)) return;
             CloudAuthenticate(app_, settings_, relay);
             if (!sleepFor(stop, timing_.reloginWait)) return;
+            if (!boxAnswers(stop) && !waitForBox(stop)) return;
             continue;
         }
         if (result == 504 || result == 507) {
@@ -204,6 +217,10 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
             if (!sleepFor(stop, timing_.tooLargeWait)) return;
         } else if (result == 301 || result == -1) {
             LogFailure(result, path);
+            if (result == -1 && !boxAnswers(stop)) {
+                if (!waitForBox(stop)) return;
+                continue;
+            }
             if (result == 301) storeResult(record, kSuccessPending, "");
             return;
         } else if (result != 0) {
@@ -223,6 +240,7 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
     lastUploadCount_ = {};
     observer_.taskLine(kNoBackupTask);
     if (removalsPending()) return;
+    if (!writeUnwritten()) return reportUnwritable();
 
     // A pass goes through every pending row once, a page at a time, so that a large
     // account never sits in memory whole; rows left pending wait for the next pass.
@@ -259,6 +277,7 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
                     uploadingMd5_.clear();
                 }
                 if (stop.stop_requested()) return;
+                if (recordsUnwritable_) return reportUnwritable();
                 countRecord();
                 if (!sleepFor(stop, timing_.uploadPause)) return;
             }

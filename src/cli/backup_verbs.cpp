@@ -85,8 +85,10 @@ void PrintCounts(const AppState& app) {
 
 }  // namespace
 
-// Without --watch the run ends once no row is pending: exit 0 when none failed.
-// With it the folders are watched and changes sent until SIGINT or SIGTERM.
+// Without --watch the run ends once no row is pending: exit 0 when none failed. It also
+// ends, with exit 1, when the box can't be reached or an outcome can't be written into
+// the local database. With --watch the folders are watched and changes sent until SIGINT
+// or SIGTERM.
 int RunBackup(Context& context) {
     const bool once = TakeFlag(context.args, "--once");
     const bool watch = TakeFlag(context.args, "--watch");
@@ -117,8 +119,21 @@ int RunBackup(Context& context) {
     }
 
     bool interrupted = false;
+    bool unreachable = false;
+    bool unwritable = false;
     for (;;) {
-        if (!watch && engine.waitUntilIdle(std::chrono::milliseconds(200))) break;
+        const bool idle = !watch && engine.waitUntilIdle(std::chrono::milliseconds(200));
+        // Each setback is told once, as it begins.
+        if (engine.recordsUnwritable() != unwritable) {
+            unwritable = !unwritable;
+            if (unwritable) std::fprintf(stderr, "%s\n", kRecordsUnwritable);
+        }
+        if (engine.boxUnreachable() != unreachable) {
+            unreachable = !unreachable;
+            if (unreachable && !watch) break;
+            if (unreachable) std::fprintf(stderr, "%s\n", kBoxUnreachable);
+        }
+        if (idle) break;
         const timespec poll{0, watch ? 500000000 : 0};
         if (sigtimedwait(&interrupts, nullptr, &poll) > 0) {
             interrupted = true;
@@ -128,7 +143,10 @@ int RunBackup(Context& context) {
     engine.stopScan();
     printer.finish();
     if (interrupted) return kExitOk;
+    if (unreachable)
+        std::fputs("无法连接vu，备份已停止，未备份的文件将在下次备份时继续。\n", stderr);
     PrintCounts(app);
+    if (unreachable || engine.recordsUnwritable()) return kExitFailed;
     BackupCounts counts;
     BackupCountStates(app.backupDb(), app.userName, counts);
     return counts.failed == 0 ? kExitOk : kExitFailed;

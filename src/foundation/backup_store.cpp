@@ -53,6 +53,9 @@ constexpr const char* kSetSuccessSql =
     "update backuplist set Success = ? where Account = ? and PathMD5 = ?";
 constexpr const char* kSetResultSql =
     "update backuplist set Success = ?, FileMD5 = ? where Account = ? and PathMD5 = ?";
+constexpr const char* kSetResultIfUnchangedSql =
+    "update backuplist set Success = ?, FileMD5 = ? where Account = ? and PathMD5 = ? "
+    "and abs(CreateTime - ?) <= ? and abs(ModifyTime - ?) <= ?";
 // "Below a folder" is a byte range rather than LIKE: LIKE would take "%" and "_" in folder
 // names as wildcards and ignore the case of ASCII letters, and Linux names are exact bytes.
 constexpr const char* kDeleteUnderSql =
@@ -288,6 +291,13 @@ bool BackupSetSuccess(const std::string& dbPath, std::string_view account, std::
 bool BackupSetResult(const std::string& dbPath, std::string_view account, std::string_view pathMd5,
                      int success, std::string_view fileMd5) {
     return Write(dbPath, kResultPause, kSetResultSql, success, fileMd5, account, pathMd5);
+}
+
+bool BackupSetResultIfUnchanged(const std::string& dbPath, const BackupRecord& record, int success,
+                                std::string_view fileMd5) {
+    return Write(dbPath, kResultPause, kSetResultIfUnchangedSql, success, fileMd5, record.account,
+                 record.pathMd5, record.createTime, kTimeTolerance, record.modifyTime,
+                 kTimeTolerance);
 }
 
 bool BackupDeleteUnderFolders(const std::string& dbPath, std::string_view account,

@@ -58,6 +58,10 @@ bool BackupSetSuccess(const std::string& dbPath, std::string_view account, std::
                       int success);
 bool BackupSetResult(const std::string& dbPath, std::string_view account, std::string_view pathMd5,
                      int success, std::string_view fileMd5);
+// The same for the record's row only while its times are still the record's: a row changed
+// since then keeps its state. True also when nothing matched.
+bool BackupSetResultIfUnchanged(const std::string& dbPath, const BackupRecord& record, int success,
+                                std::string_view fileMd5);
 
 // The rows below each folder (path ending with "/") that are not uploaded, one transaction
 // per folder; each folder leaves the set once its rows are gone.

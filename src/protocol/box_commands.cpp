@@ -1,5 +1,6 @@
 #include "protocol/box_commands.h"
 
+#include <climits>
 #include <initializer_list>
 #include <utility>
 
@@ -84,9 +85,14 @@ int QueryRestoreOrder(const CommandTarget& box, RestoreOrder& out) {
                 {"DOWNLOADED", &downloaded},
                 {"CURRENT", &current}}) != 0)
         return -1;
-    out.status = TextToInt(status);
-    out.total = TextToInt(total);
-    out.downloaded = TextToInt(downloaded);
+    // Counts the page multiplies and shows: beyond an int, or negative, the answer is unusable.
+    const auto statusValue = NumberInRange(status, INT_MIN, INT_MAX);
+    const auto totalValue = NumberInRange(total, 0, INT_MAX);
+    const auto downloadedValue = NumberInRange(downloaded, 0, INT_MAX);
+    if (!statusValue || !totalValue || !downloadedValue) return -1;
+    out.status = static_cast<int>(*statusValue);
+    out.total = static_cast<int>(*totalValue);
+    out.downloaded = static_cast<int>(*downloadedValue);
     out.current = std::move(current);
     return 0;
 }
@@ -97,20 +103,24 @@ int StartRestore(const CommandTarget& box) {
 
 int CreateSuperFile(const CommandTarget& box, const std::string& path, const std::string& hash,
                     long long fileSize) {
-    return ResultOf(PostCommand(box, JsonRequest("SERVICE", "CREATSUPERFILE")
-                                         .add("PATH", path)
-                                         .add("HASH", hash)
-                                         .add("FILESIZE", std::to_string(fileSize))));
+    return ResultOf(PostCommand(box,
+                                JsonRequest("SERVICE", "CREATSUPERFILE")
+                                    .add("PATH", path)
+                                    .add("HASH", hash)
+                                    .add("FILESIZE", std::to_string(fileSize)),
+                                CommandPatience::Long));
 }
 
 int UpEnd(const CommandTarget& box, const std::string& path) {
-    return ResultOf(PostCommand(box, JsonRequest("SERVICE", "UP_END").add("PATH", path)));
+    return ResultOf(PostCommand(box, JsonRequest("SERVICE", "UP_END").add("PATH", path),
+                                CommandPatience::Long));
 }
 
 int GetLastChild(const CommandTarget& box, const std::string& hash, const std::string& path,
                  LastChild& out) {
     const PostOutcome outcome = PostCommand(
-        box, JsonRequest("SERVICE", "GETLAST_CHILD").add("HASH", hash).add("PATH", path));
+        box, JsonRequest("SERVICE", "GETLAST_CHILD").add("HASH", hash).add("PATH", path),
+        CommandPatience::Long);
     const std::optional<std::string> result = outcome.answer.text("RESULT");
     if (!result) return -1;
     if (const int code = TextToInt(*result); code != 0) return code;

@@ -54,10 +54,12 @@ int RemovePermanentFolders(const CommandTarget& box, const std::vector<std::stri
 int GetCloudLastTime(const CommandTarget& box, std::string& lastTime);
 // RECOVERY / QUERYUPLOAD. 0 or -1.
 int QueryCloudUpload(const CommandTarget& box, CloudUpload& out);
-// RECOVERY / QUERYORDER. 0 or -1.
+// RECOVERY / QUERYORDER. 0, or -1 (also for a STATUS beyond an int or a count that is
+// negative or beyond an int).
 int QueryRestoreOrder(const CommandTarget& box, RestoreOrder& out);
 // RECOVERY / START. 0 or -1.
 int StartRestore(const CommandTarget& box);
+// The three large-file commands wait for the target's long time limit.
 // SERVICE / CREATSUPERFILE. 0 or -1.
 int CreateSuperFile(const CommandTarget& box, const std::string& path, const std::string& hash,
                     long long fileSize);

@@ -11,6 +11,17 @@
 namespace zorvane {
 namespace {
 
+// libcurl calls this at least once a second while it waits, so a stop ends the wait.
+int StopRequested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
+void Interruptible(CURL* curl, const std::stop_token& stop) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopRequested);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
 // The request as it went out, with every secret replaced, at the most detailed level only.
 void LogRequest(const JsonRequest& request, bool withToken, const std::string& url) {
     if (SuperLogLevel() != 0) return;
@@ -21,7 +32,7 @@ void LogRequest(const JsonRequest& request, bool withToken, const std::string& u
 }
 
 PostOutcome Post(const std::string& url, const JsonRequest& request, const std::string* token,
-                 long timeoutSeconds) {
+                 long timeoutSeconds, std::stop_token stop) {
     PostOutcome outcome;
     const std::optional<std::string> json = request.print();
     if (!json) return outcome;
@@ -30,7 +41,7 @@ PostOutcome Post(const std::string& url, const JsonRequest& request, const std::
     LogRequest(request, token != nullptr, url);
 
     std::string answer;
-    outcome.transport = HttpPostForm(body, url, answer, timeoutSeconds);
+    outcome.transport = HttpPostForm(body, url, answer, timeoutSeconds, stop);
     if (outcome.transport == 0) outcome.answer = JsonAnswer(answer);
     return outcome;
 }
@@ -38,7 +49,7 @@ PostOutcome Post(const std::string& url, const JsonRequest& request, const std::
 }  // namespace
 
 int HttpPostForm(const std::string& body, const std::string& url, std::string& answer,
-                 long timeoutSeconds) {
+                 long timeoutSeconds, std::stop_token stop) {
     Curl curl(curl_easy_init());
     if (!curl) return -1;
     answer.clear();
@@ -51,6 +62,7 @@ int HttpPostForm(const std::string& body, const std::string& url, std::string& a
     curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     AllowOnlyHttp(c);
+    if (stop.stop_possible()) Interruptible(c, stop);
     // The time limit is the stall limit too: a slow box may take all of it to answer.
     const CURLcode code = PerformInto(c, answer, {kCommandAnswerBytes, timeoutSeconds});
     if (code == CURLE_FILESIZE_EXCEEDED) answer.clear();
@@ -62,12 +74,30 @@ std::string TransportFailureText(int transport) {
     return curl_easy_strerror(static_cast<CURLcode>(transport));
 }
 
-PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request) {
-    return Post(target.url, request, &target.token, target.timeoutSeconds);
+int HttpAnswers(const std::string& url, std::stop_token stop) {
+    Curl curl(curl_easy_init());
+    if (!curl) return -1;
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kCommandConnectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, kCommandTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    AllowOnlyHttp(c);
+    Interruptible(c, stop);
+    return static_cast<int>(curl_easy_perform(c));
+}
+
+PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request,
+                        CommandPatience patience) {
+    return Post(
+        target.url, request, &target.token,
+        patience == CommandPatience::Long ? target.longTimeoutSeconds : target.timeoutSeconds,
+        target.stop);
 }
 
 PostOutcome PostParameter(const std::string& url, const JsonRequest& request) {
-    return Post(url, request, nullptr, kCommandTimeoutSeconds);
+    return Post(url, request, nullptr, kCommandTimeoutSeconds, {});
 }
 
 int ResultOf(const PostOutcome& outcome) {

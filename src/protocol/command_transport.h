@@ -6,6 +6,7 @@
 // answer failure, or libcurl's code where a command reports transport failures.
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 
 #include "protocol/json_message.h"
@@ -18,20 +19,33 @@ inline constexpr long kCommandConnectTimeoutSeconds = 10;
 inline constexpr long kCommandTimeoutSeconds = 60;
 // The longest answer taken; the catalogue's answers are all under 1 KiB.
 inline constexpr std::size_t kCommandAnswerBytes = 65536;
+// The large-file commands: a box joins gigabytes of pieces before it answers UP_END, so
+// these wait as long as a WebDAV transfer does.
+inline constexpr long kLongCommandTimeoutSeconds = 1800;
 
-// Where box commands go: the session's command URL and token ("1" on the LAN).
+// Where box commands go: the session's command URL and token ("1" on the LAN). A stop
+// request ends a command at once (libcurl's code 42).
 struct CommandTarget {
     std::string url;
     std::string token;
     long timeoutSeconds = kCommandTimeoutSeconds;
+    long longTimeoutSeconds = kLongCommandTimeoutSeconds;
+    std::stop_token stop{};
 };
 
+// Which of the target's two time limits a command gets.
+enum class CommandPatience { Normal, Long };
+
 // POSTs `body` to `url` and collects the answer; libcurl's code (0 on success, 28 for a
-// time-out, 63 for an answer longer than kCommandAnswerBytes, which is then dropped) or -1
-// when no handle could be made. An HTTP error status is no transport failure: its body
-// simply won't parse.
+// time-out, 42 when `stop` ended it, 63 for an answer longer than kCommandAnswerBytes, which
+// is then dropped) or -1 when no handle could be made. An HTTP error status is no transport
+// failure: its body simply won't parse.
 int HttpPostForm(const std::string& body, const std::string& url, std::string& answer,
-                 long timeoutSeconds = kCommandTimeoutSeconds);
+                 long timeoutSeconds = kCommandTimeoutSeconds, std::stop_token stop = {});
+
+// Whether a web server answers at `url` at all (any status counts): 0, or libcurl's code
+// (7 nothing listens, 28 no answer within the command time limit, 42 stopped).
+int HttpAnswers(const std::string& url, std::stop_token stop);
 
 // What a transport code means, in libcurl's own words ("Timeout was reached" ...).
 std::string TransportFailureText(int transport);
@@ -42,7 +56,8 @@ struct PostOutcome {
 };
 
 // A box command: "parameter=<json>&token=<token>".
-PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request);
+PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request,
+                        CommandPatience patience = CommandPatience::Normal);
 // A login or cloud request: "parameter=<json>" only.
 PostOutcome PostParameter(const std::string& url, const JsonRequest& request);
 

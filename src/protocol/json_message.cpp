@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -95,6 +96,14 @@ int TextToInt(std::string_view text) {
     const std::string copy(text);
     const long value = std::strtol(copy.c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+std::optional<long long> NumberInRange(std::string_view text, long long min, long long max) {
+    const std::string copy(text);
+    errno = 0;
+    const long long value = std::strtoll(copy.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < min || value > max) return std::nullopt;
+    return value;
 }
 
 }  // namespace zorvane

@@ -67,4 +67,8 @@ private:
 // give 0.
 int TextToInt(std::string_view text);
 
+// A peer's number read the same way, where the caller can use it only within [min, max]:
+// nullopt for a value outside, a value beyond 64 bits among them.
+std::optional<long long> NumberInRange(std::string_view text, long long min, long long max);
+
 }  // namespace zorvane

@@ -1,5 +1,7 @@
 #include "session/cloud_authenticate.h"
 
+#include <optional>
+
 #include "foundation/credential_cipher.h"
 #include "foundation/digest.h"
 #include "foundation/text.h"
@@ -12,12 +14,16 @@ std::string CloudLoginUrl(const Settings& settings) {
            "/zavurevira/cas.json";
 }
 
-void SplitRelayUrl(const std::string& url, std::string& host, int& port) {
+bool SplitRelayUrl(const std::string& url, std::string& host, int& port) {
     const std::size_t slashes = url.find("//");
     const std::size_t start = slashes == std::string::npos ? 0 : slashes + 2;
     const std::size_t colon = url.find(':', start);
+    const auto number = colon == std::string::npos ? std::optional<long long>(80)
+                                                   : NumberInRange(url.substr(colon + 1), 1, 65535);
+    if (!number) return false;
     host = url.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    port = colon == std::string::npos ? 80 : TextToInt(url.substr(colon + 1));
+    port = static_cast<int>(*number);
+    return true;
 }
 
 int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay) {
@@ -35,9 +41,13 @@ int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& rel
     if (code != 0 && code != kCloudAlreadyBound) return code;
     if (!IsHttpUrl(relay.url)) return kCloudRelayRefused;
 
+    std::string host;
+    int port = 0;
+    if (!SplitRelayUrl(relay.url, host, port)) return 1;
     app.sessionToken = relay.token;
     app.commandUrl = relay.url + "/message/";
-    SplitRelayUrl(relay.url, app.boxHost, app.boxPort);
+    app.boxHost = std::move(host);
+    app.boxPort = port;
     return code;
 }
 

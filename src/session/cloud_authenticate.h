@@ -22,14 +22,16 @@ inline constexpr int kCloudRelayRefused = -2;
 
 std::string CloudLoginUrl(const Settings& settings);
 
-// The relay address "scheme://host[:port]" as host and port (80 when none is given).
-void SplitRelayUrl(const std::string& url, std::string& host, int& port);
+// The relay address "scheme://host[:port]" as host and port (80 when none is given);
+// false, changing nothing, for a port outside 1..65535.
+bool SplitRelayUrl(const std::string& url, std::string& host, int& port);
 
 // Sets `passwordDigest` and `passwordCipher` from `password`, asks the cloud, and on
 // result 0 or 11002 sets `sessionToken`, `commandUrl`, `boxHost` and `boxPort`.
 // Returns the cloud's result: 10003 when the request could not be sent, 1 for an
-// unreadable answer, kCloudRelayRefused (and no session) for a relay address that is not
-// http or https. `relay` receives the cloud's answer (url and token).
+// unreadable answer (a relay port outside 1..65535 among them: nothing is set then),
+// kCloudRelayRefused (and no session) for a relay address that is not http or https.
+// `relay` receives the cloud's answer (url and token).
 int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay);
 
 }  // namespace zorvane

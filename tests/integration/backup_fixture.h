@@ -13,15 +13,18 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup/backup_engine.h"
 #include "box_stack.h"
 #include "foundation/backup_store.h"
+#include "foundation/digest.h"
 #include "temp_folder.h"
 
 namespace zorvane {
@@ -40,6 +43,34 @@ inline std::string ReadFile(const std::string& path) {
 inline void WriteFile(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
+}
+
+// Things happen on their own time: a condition is given some seconds to come true.
+inline bool Eventually(const std::function<bool()>& condition,
+                       std::chrono::seconds patience = std::chrono::seconds(20)) {
+    for (auto end = std::chrono::steady_clock::now() + patience;
+         std::chrono::steady_clock::now() < end;) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// Large files: sparse, with a mark at the start of every piece so that pieces sent in
+// the wrong place would show in the joined copy. The file's digest.
+inline std::string LargeFile(const std::string& path, long long size, const std::string& mark,
+                             long long pieceSize = kPieceSize) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (long long offset = 0; offset < size; offset += pieceSize) {
+            out.seekp(offset);
+            out << mark << offset;
+        }
+    }
+    fs::resize_file(path, static_cast<std::uintmax_t>(size));
+    std::string hex;
+    FileMd5(path, hex);
+    return hex;
 }
 
 class RecordingPage : public BackupObserver {
@@ -123,6 +154,34 @@ protected:
         BackupEngine engine(app, settings, page, timing);
         engine.start();
         ASSERT_TRUE(engine.waitUntilIdle(120s));
+    }
+
+    // The resume pieces Apache took since `fromLine` of its log, in order.
+    std::vector<int> piecesSent(std::size_t fromLine) {
+        std::ifstream log(stack.var("ZV_DAV_LOG"));
+        std::vector<int> pieces;
+        std::size_t line = 0;
+        for (std::string text; std::getline(log, text); ++line) {
+            const auto at = text.find("\"PUT /resume/");
+            if (line < fromLine || at == std::string::npos) continue;
+            const auto slash = text.find('/', at + 14);
+            pieces.push_back(std::atoi(text.c_str() + slash + 1));
+        }
+        return pieces;
+    }
+    std::size_t logLines() {
+        std::ifstream log(stack.var("ZV_DAV_LOG"));
+        std::size_t lines = 0;
+        for (std::string text; std::getline(log, text);) ++lines;
+        return lines;
+    }
+
+    // The path's row while it is pending or failed; an empty record otherwise.
+    BackupRecord row(const std::string& path) {
+        BackupBatch rows;
+        BackupSelectFailed(app.backupDb(), app.userName, rows);
+        BackupSelectPending(app.backupDb(), app.userName, rows);
+        return rows[path];
     }
 
     std::map<std::string, int> states() {

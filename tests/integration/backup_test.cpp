@@ -309,50 +309,7 @@ TEST_F(Backup, PictureGetsItsThumbnails) {
     EXPECT_TRUE(fs::exists(thumbnails + "/small.jpg"));
 }
 
-// Large files: sparse, with a mark at the start of every piece so that pieces sent in
-// the wrong place would show in the joined copy.
-std::string LargeFile(const std::string& path, long long size, const std::string& mark) {
-    {
-        std::ofstream out(path, std::ios::binary);
-        for (long long offset = 0; offset < size; offset += kPieceSize) {
-            out.seekp(offset);
-            out << mark << offset;
-        }
-    }
-    fs::resize_file(path, static_cast<std::uintmax_t>(size));
-    std::string hex;
-    FileMd5(path, hex);
-    return hex;
-}
-
-class LargeBackup : public Backup {
-protected:
-    // The resume pieces Apache took since `fromLine` of its log, in order.
-    std::vector<int> piecesSent(std::size_t fromLine) {
-        std::ifstream log(stack.var("ZV_DAV_LOG"));
-        std::vector<int> pieces;
-        std::size_t line = 0;
-        for (std::string text; std::getline(log, text); ++line) {
-            const auto at = text.find("\"PUT /resume/");
-            if (line < fromLine || at == std::string::npos) continue;
-            const auto slash = text.find('/', at + 14);
-            pieces.push_back(std::atoi(text.c_str() + slash + 1));
-        }
-        return pieces;
-    }
-    std::size_t logLines() {
-        std::ifstream log(stack.var("ZV_DAV_LOG"));
-        std::size_t lines = 0;
-        for (std::string text; std::getline(log, text);) ++lines;
-        return lines;
-    }
-    BackupRecord row(const std::string& path) {
-        BackupBatch rows;
-        BackupSelectFailed(app.backupDb(), app.userName, rows);
-        BackupSelectPending(app.backupDb(), app.userName, rows);
-        return rows[path];
-    }
-};
+class LargeBackup : public Backup {};
 
 // The pieces are exactly those that hold the file's bytes: no empty or stale 17th.
 TEST_F(LargeBackup, ExactMultipleOfThePieceSizeSendsSixteenPieces) {

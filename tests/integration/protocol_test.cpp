@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <functional>
 #include <sstream>
 
 #include "awkward_names.h"
@@ -131,6 +132,39 @@ TEST_F(Protocol, HangingBoxTimesOut) {
     setFault("RECOVERY/ADDPERMANENTFOLDER", {{"hang", true}, {"hangSeconds", 10}});
     box.timeoutSeconds = 1;
     EXPECT_EQ(AddPermanentFolders(box, {"/zorva/storage/x"}), 28);  // libcurl: time-out
+}
+
+// The large-file commands wait for the long limit (a box joins gigabytes before it
+// answers UP_END); the others give up after the normal one. A stop ends a command at once.
+TEST_F(Protocol, LargeFileCommandsWaitTheLongLimitAndAStopEndsAnyCommand) {
+    box.timeoutSeconds = 1;
+    box.longTimeoutSeconds = 60;
+    struct Case {
+        const char* command;
+        std::function<int()> send;
+        int expected;
+    };
+    LastChild child;
+    BoxIdentity identity;
+    const Case cases[] = {
+        {"SERVICE/CREATSUPERFILE", [&] { return CreateSuperFile(box, "/zorva/storage/x", "1", 9); },
+         0},
+        {"SERVICE/GETLAST_CHILD", [&] { return GetLastChild(box, "1", "/zorva/storage/x", child); },
+         0},
+        {"SERVICE/UP_END", [&] { return UpEnd(box, "/zorva/storage/x"); }, 0},
+        // One that changes nothing: its late answer must not touch a later test.
+        {"SETCFG/GETHOSTNAME", [&] { return GetHostName(box, identity); }, -1},
+    };
+    for (const Case& c : cases) {
+        setFault(c.command, {{"delayMs", 2500}, {"answer", {{"RESULT", "0"}}}});
+        EXPECT_EQ(c.send(), c.expected) << c.command;
+    }
+
+    std::stop_source stopping;
+    stopping.request_stop();
+    box.stop = stopping.get_token();
+    setFault("RECOVERY/ADDPERMANENTFOLDER", {{"hang", true}, {"hangSeconds", 60}});
+    EXPECT_EQ(AddPermanentFolders(box, {"/zorva/storage/x"}), 42);  // libcurl: stopped
 }
 
 TEST_F(Protocol, HostNameWithAndWithoutNewVersion) {

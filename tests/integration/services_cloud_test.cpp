@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -214,6 +215,56 @@ TEST_F(CloudServices, RestoreOrderWalksThroughItsStatuses) {
     boxFault("RECOVERY/QUERYORDER", {{"garbage", true}});
     EXPECT_EQ(ReadRestoreStatus(box, page), -1);
     EXPECT_EQ(page.task, "从vu获取信息失败！");
+}
+
+// A number the box sends beyond what it can mean makes the reading a failed one, shown as
+// such (a cloud capacity that can't be shown is not), never a display worked out from a
+// wrapped or clamped value.
+TEST_F(CloudServices, NumbersBeyondTheirRangeAreFailedReadings) {
+    const nlohmann::json restoring = {{"statuses", {3}}, {"total", "10"}, {"downloaded", "4"}};
+    const nlohmann::json uploading = {{"upload", {{"total", "40"}, {"uploaded", "10"}}}};
+    const nlohmann::json storage = {{"total", "1000"}, {"available", "0"}, {"used", "500"}};
+    const nlohmann::json cloud = {
+        {"lastTime", "1380000000"}, {"totalCapacity", "10"}, {"usedCapacity", "1073741824"}};
+    const auto restore = [&] { return ReadRestoreStatus(box, page); };
+    const auto progress = [&] { return ReadCloudProgress(box, page); };
+    const auto capacity = [&] { return ReadBoxCapacity(box, app.boxHostName, true, page); };
+    const auto status = [&] { return ReadCloudStatus(box, app.userName, true, page); };
+    const auto task = [&] { return page.task; };
+    const auto used = [&] { return page.display.used; };
+    const auto time = [&] { return page.time; };
+    struct Case {
+        const char* member;
+        const nlohmann::json& usable;     // what the box answers otherwise
+        nlohmann::json::json_pointer at;  // the number out of range
+        nlohmann::json value;
+        std::function<int()> read;
+        std::function<std::string()> shown;
+        const char* failureText;
+    };
+    using Pointer = nlohmann::json::json_pointer;
+    const Case cases[] = {
+        {"restore", restoring, Pointer("/total"), "4294967296", restore, task,
+         "从vu获取信息失败！"},
+        {"restore", restoring, Pointer("/downloaded"), "-4", restore, task, "从vu获取信息失败！"},
+        {"restore", restoring, Pointer("/statuses/0"), 4294967299LL, restore, task,
+         "从vu获取信息失败！"},
+        {"cloud", uploading, Pointer("/upload/total"), "9223372036854775807", progress, task,
+         "当前无备份任务！"},
+        {"storage", storage, Pointer("/used"), "99999999999999999999", capacity, used,
+         "无法正确获取"},
+        {"storage", storage, Pointer("/total"), "-1000", capacity, used, "无法正确获取"},
+        {"cloud", cloud, Pointer("/lastTime"), "99999999999999", status, time, "获取失败"},
+        {"cloud", cloud, Pointer("/usedCapacity"), "-1", status, used, "not shown"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json answer = c.usable;
+        answer[c.at] = c.value;
+        setBox(c.member, answer);
+        page.task = page.time = page.display.used = "not shown";
+        EXPECT_EQ(c.read(), -1) << answer;
+        EXPECT_EQ(c.shown(), c.failureText) << answer;
+    }
 }
 
 class RecordingOrder : public RestoreOrderObserver {

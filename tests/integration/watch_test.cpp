@@ -16,16 +16,6 @@
 namespace zorvane {
 namespace {
 
-// Changes arrive on their own time: a condition is given some seconds to come true.
-bool Eventually(const std::function<bool()>& condition, std::chrono::seconds patience = 20s) {
-    for (auto end = std::chrono::steady_clock::now() + patience;
-         std::chrono::steady_clock::now() < end;) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
 // The engine in a process of its own, so that it can be suspended as a whole, the way a
 // stopped program is: its changes pile up in the system's queue meanwhile.
 class EngineProcess {

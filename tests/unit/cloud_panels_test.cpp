@@ -48,6 +48,9 @@ TEST(CapacityTexts, BoxAndCloud) {
              Case{"-2", "0", false, {}},
              Case{"0", "5", true, {"0.0G", "0.0G", false, {0, 0}}},
              Case{"1", "2147483648", true, {"2.0G", "1.0G", false, {0, 0}}},
+             Case{"10", "-5", false, {}},
+             Case{"10", "99999999999999999999", false, {}},
+             Case{"99999999999999999999", "0", false, {}},
          }) {
         CapacityDisplay display;
         ASSERT_EQ(CloudCapacityDisplay({c.total, c.used}, display), c.shown) << c.total;
@@ -90,11 +93,29 @@ TEST(CloudProgress, EachAnswerShowsItsTexts) {
              Case{{"-1", "-3", "x"}, "当前无备份任务！", -1, ""},
          }) {
         RecordingPanel panel;
-        ShowCloudUpload(c.upload, panel);
+        EXPECT_TRUE(ShowCloudUpload(c.upload, panel));
         EXPECT_EQ(panel.task, c.task) << c.upload.total << "/" << c.upload.uploaded;
         EXPECT_EQ(panel.percent, c.percent) << c.upload.total << "/" << c.upload.uploaded;
         EXPECT_EQ(panel.line, c.line);
     }
+}
+
+// Counts whose percent would overflow, or that no 64-bit integer holds, are no answer.
+TEST(CloudProgress, CountsBeyondReachAreNoAnswer) {
+    for (const CloudUpload& upload : {
+             CloudUpload{"9223372036854775807", "9223372036854775806", "x"},
+             CloudUpload{"92233720368547759", "92233720368547758", "x"},
+             CloudUpload{"99999999999999999999", "1", "x"},
+             CloudUpload{"40", "-99999999999999999999", "x"},
+         }) {
+        RecordingPanel panel;
+        EXPECT_FALSE(ShowCloudUpload(upload, panel)) << upload.total << "/" << upload.uploaded;
+        EXPECT_EQ(panel.task, "当前无备份任务！");
+        EXPECT_EQ(panel.percent, -1);
+    }
+    RecordingPanel panel;
+    EXPECT_TRUE(ShowCloudUpload({"92233720368547758", "46116860184273879", "x"}, panel));
+    EXPECT_EQ(panel.percent, 50);
 }
 
 TEST(RestoreTexts, CountsPercentAndErrors) {

@@ -262,6 +262,30 @@ TEST_F(DatabaseTest, SyncBatchResetsOnlyRowsWhoseTimesMovedBeyondTolerance) {
     EXPECT_EQ(kept.size(), 1u);
 }
 
+// An outcome kept while the database refused it lands only on a row that did not change
+// since: a row made pending again with new times keeps waiting.
+TEST_F(DatabaseTest, ResultIfUnchangedLeavesChangedRowsAlone) {
+    createTables();
+    struct Case {
+        double createShift, modifyShift;
+        int expected;
+    };
+    const std::vector<Case> cases = {{0, 0, kSuccessUploaded},
+                                     {0.000005, 0, kSuccessUploaded},
+                                     {0.00002, 0, kSuccessPending},
+                                     {0, 0.5, kSuccessPending}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = "/home/me/kept" + std::to_string(i);
+        const BackupRecord uploaded = Record(path);
+        ASSERT_TRUE(BackupInsertIfAbsent(backup(), uploaded));
+        ASSERT_TRUE(BackupUpdateTimes(backup(), kAccount, DigestOf(path),
+                                      uploaded.createTime + cases[i].createShift,
+                                      uploaded.modifyTime + cases[i].modifyShift, kSuccessPending));
+        ASSERT_TRUE(BackupSetResultIfUnchanged(backup(), uploaded, kSuccessUploaded, "md5"));
+        EXPECT_EQ(successOf(path), cases[i].expected) << i;
+    }
+}
+
 // A pass over a large account reads it a page at a time: every pending row of the account
 // exactly once, nothing else.
 TEST_F(DatabaseTest, PendingPagesCoverEachPendingRowOnce) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
+
 namespace zorvane {
 namespace {
 
@@ -54,6 +57,26 @@ TEST(JsonAnswer, TextToIntReadsLikeTheBox) {
     for (const Case& c :
          {Case{"0", 0}, Case{" 42x", 42}, Case{"-3", -3}, Case{"abc", 0}, Case{"", 0}})
         EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
+}
+
+TEST(JsonAnswer, NumbersOutsideTheirRangeAreNoAnswer) {
+    struct Case {
+        const char* text;
+        long long min, max;
+        std::optional<long long> value;
+    };
+    for (const Case& c : {
+             Case{"12", 1, 12, 12},
+             Case{"13", 1, 12, std::nullopt},
+             Case{" 7x", 0, 10, 7},
+             Case{"abc", 0, 10, 0},
+             Case{"-1", 0, 10, std::nullopt},
+             Case{"9223372036854775807", 0, LLONG_MAX, LLONG_MAX},
+             Case{"9223372036854775808", 0, LLONG_MAX, std::nullopt},
+             Case{"-99999999999999999999", LLONG_MIN, 0, std::nullopt},
+             Case{"2147483648", INT_MIN, INT_MAX, std::nullopt},
+         })
+        EXPECT_EQ(NumberInRange(c.text, c.min, c.max), c.value) << c.text;
 }
 
 }  // namespace

@@ -115,6 +115,10 @@ void BoxServer::answerCommand(const httplib::Request& request, httplib::Response
         }
         changed = call.changed;
     });
+    if (fault) {
+        for (const auto& [member, value] : fault->members.items()) answer[member] = AsText(value);
+        DelayAnswer(*fault, stopping_);
+    }
     SendJson(response, answer, trailer);
     if (fault) PadAnswer(*fault, response);
 }

@@ -136,9 +136,12 @@ std::optional<Fault> TakeFault(nlohmann::json& state, std::string_view side,
     const auto& wanted = *entry;
     Fault fault;
     fault.delayMs = IntAt(wanted, "delayMs", 0);
+    fault.delayAfterMs = IntAt(wanted, "delayAfterMs", 0);
     fault.hangSeconds = IntAt(wanted, "hangSeconds", 90);
     fault.httpStatus = IntAt(wanted, "status", 0);
     if (wanted.contains("result")) fault.result = AsText(wanted["result"]);
+    if (const auto members = wanted.find("answer"); members != wanted.end() && members->is_object())
+        fault.members = *members;
     fault.trailer = TextAt(wanted, "trailer");
     fault.redirect = TextAt(wanted, "redirect");
     const auto pad = NumberAt(wanted, "padBytes");
@@ -221,6 +224,10 @@ void PadAnswer(const Fault& fault, httplib::Response& response) {
         static const std::string filler(kFillerChunk, '0');
         return sink.write(filler.data(), std::min<std::uint64_t>(filler.size(), total - offset));
     });
+}
+
+void DelayAnswer(const Fault& fault, const std::atomic<bool>& stopping) {
+    if (fault.delayAfterMs > 0) Wait(std::chrono::milliseconds(fault.delayAfterMs), stopping);
 }
 
 void DropConnection(const httplib::Request& request) {

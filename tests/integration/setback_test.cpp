@@ -1,0 +1,320 @@
+// The backup when things go wrong, against the box stack: a box that goes off the network,
+// answers the join too late or names a piece no file has, a user who stops the upload,
+// and a local database that takes no more writes. The box is reached through a relay
+// that a test can take down; large files are made of 1 MiB pieces here, as the box is
+// told to expect.
+
+#include <future>
+
+#include "backup_fixture.h"
+#include "tcp_relay.h"
+
+namespace zorvane {
+namespace {
+
+constexpr long long kTestPiece = 1 << 20;
+constexpr LargeFileSizes kTestSizes{4 * kTestPiece, kTestPiece};
+constexpr long long kElevenPieces = 10 * kTestPiece + kTestPiece / 2;
+
+// Pauses the transfer by itself once `hold` pieces are on the box, so that a test can
+// cut the upload off at that point.
+class HoldingPage : public RecordingPage {
+public:
+    void post(BackupCommand command) override {
+        RecordingPage::post(command);
+        BackupEngine* engine = engine_;
+        if (engine && hold_ > 0 && engine->piecesDone() >= hold_) {
+            hold_ = 0;
+            engine->pause();
+        }
+    }
+    void follow(BackupEngine* engine, int hold) {
+        hold_ = hold;
+        engine_ = engine;
+    }
+
+private:
+    std::atomic<BackupEngine*> engine_{nullptr};
+    std::atomic<int> hold_{0};
+};
+
+class Setbacks : public Backup {
+protected:
+    Setbacks() : relay(stack.boxAddress(0), kDefaultBoxPort) {
+        app.boxHost = "127.0.0.1";
+        app.boxPort = relay.port();
+        app.commandUrl = "http://127.0.0.1:" + std::to_string(relay.port()) + "/message/";
+        timing.boxRetryFirst = 20ms;
+        timing.boxRetryLongest = 200ms;
+        timing.largeCommandLimit = 1s;
+        setBox("pieceSize", kTestPiece);
+        docs = userFolder("Docs");
+        // A first write only makes the table: rows are inserted into one that exists.
+        std::int64_t none = 0;
+        BackupCountPending(app.backupDb(), app.userName, none);
+    }
+
+    void setBox(const char* member, const nlohmann::json& value) {
+        nlohmann::json state = stack.state();
+        state["boxes"][0][member] = value;
+        stack.setState(state);
+    }
+    void boxFault(const std::string& command, const nlohmann::json& fault) {
+        nlohmann::json state = stack.state();
+        state["faults"]["box"][command] = fault;
+        stack.setState(state);
+    }
+    // Off the network: the relay refuses, and the cloud, asked for a new session, says the
+    // box is offline.
+    void boxAway() {
+        setBox("online", false);
+        relay.down();
+    }
+    void boxBack() {
+        setBox("online", true);
+        relay.up();
+    }
+    int commandsSent(const std::string& command) {
+        int count = 0;
+        for (const auto& request : stack.log()) count += request.command == command ? 1 : 0;
+        return count;
+    }
+    std::string boxMd5(const std::string& localPath) {
+        std::string hex;
+        FileMd5(onBox(localPath), hex);
+        return hex;
+    }
+
+    testing::TcpRelay relay;
+    std::string docs;
+    HoldingPage holding;
+};
+
+// However the upload of a large file was cut off, the next attempt resumes: piece 1 goes
+// once, and the box ends with the whole file.
+TEST_F(Setbacks, CutOffLargeUploadResumesWhereItStood) {
+    enum class Cut { None, Stop, BoxAway };
+    struct Case {
+        const char* name;
+        Cut cut;                    // after three pieces
+        nlohmann::json upEndFault;  // how the box answers the join
+    };
+    const Case cases[] = {
+        {"the user stopped the upload", Cut::Stop, nullptr},
+        {"the box went off the network", Cut::BoxAway, nullptr},
+        {"the box dropped the join's connection", Cut::None, {{"close", true}, {"count", 1}}},
+        {"the box answered the join too late once",
+         Cut::None,
+         {{"delayAfterMs", 3000}, {"count", 1}}},
+        {"the box always answers the join too late", Cut::None, {{"delayAfterMs", 3000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = docs + "/" + c.name + ".bin";
+        const std::string md5 = LargeFile(file, kElevenPieces, c.name, kTestPiece);
+        const std::size_t from = logLines();
+        if (!c.upEndFault.is_null()) boxFault("SERVICE/UP_END", c.upEndFault);
+        {
+            BackupEngine engine(app, settings, holding, timing, kTestSizes);
+            holding.follow(&engine, c.cut == Cut::None ? 0 : 3);
+            engine.start();
+            if (c.cut != Cut::None) {
+                ASSERT_TRUE(Eventually([&] { return engine.paused(); }));
+                // Known and stored before the upload ends, so that nothing can lose it.
+                ASSERT_TRUE(Eventually([&] { return row(file).fileMd5 == md5; }));
+            }
+            if (c.cut == Cut::BoxAway) {
+                boxAway();
+                engine.resume();
+                ASSERT_TRUE(Eventually([&] { return holding.saw(kBoxUnreachable); }));
+                boxBack();
+            }
+            if (c.cut != Cut::Stop) {
+                ASSERT_TRUE(engine.waitUntilIdle(60s));
+            }
+        }
+        holding.follow(nullptr, 0);
+        if (c.cut == Cut::Stop) {
+            BackupEngine again(app, settings, holding, timing, kTestSizes);
+            again.start();
+            ASSERT_TRUE(again.waitUntilIdle(60s));
+        }
+        const std::vector<int> pieces = piecesSent(from);
+        EXPECT_EQ(std::count(pieces.begin(), pieces.end(), 1), 1);
+        EXPECT_EQ(boxMd5(file), md5);
+        EXPECT_FALSE(states().contains(file));
+        boxFault("SERVICE/UP_END", nullptr);
+    }
+}
+
+// A box that can't be reached holds the pass, with a message, until it is back; then the
+// pass goes on by itself and the file that met the outage arrives.
+TEST_F(Setbacks, UnreachableBoxIsWaitedForUntilItIsBack) {
+    struct Case {
+        const char* name;
+        long long size;
+    };
+    for (const Case& c : {Case{"small.txt", 1000}, Case{"large.bin", kElevenPieces}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = docs + "/" + c.name;
+        const std::string md5 = LargeFile(file, c.size, c.name, kTestPiece);
+        boxAway();
+        BackupEngine engine(app, settings, page, timing, kTestSizes);
+        engine.start();
+        ASSERT_TRUE(Eventually([&] { return engine.boxUnreachable(); }));
+        EXPECT_TRUE(page.saw(kBoxUnreachable));
+        EXPECT_EQ(states()[file], kSuccessPending);
+
+        boxBack();
+        ASSERT_TRUE(engine.waitUntilIdle(60s));
+        EXPECT_FALSE(engine.boxUnreachable());
+        EXPECT_EQ(boxMd5(file), md5);
+        EXPECT_FALSE(states().contains(file));
+    }
+}
+
+TEST_F(Setbacks, StopEndsTheWaitForTheBoxAtOnce) {
+    timing.boxRetryFirst = std::chrono::hours(1);
+    timing.boxRetryLongest = std::chrono::hours(1);
+    WriteFile(docs + "/a.txt", "a");
+    boxAway();
+    auto engine = std::make_unique<BackupEngine>(app, settings, page, timing);
+    engine->start();
+    ASSERT_TRUE(Eventually([&] { return engine->boxUnreachable(); }));
+    auto ended = std::async(std::launch::async, [&] { engine.reset(); });
+    EXPECT_EQ(ended.wait_for(20s), std::future_status::ready);
+}
+
+// A GETLAST_CHILD naming a piece past the file's last (or beyond any integer) is no answer:
+// nothing is joined before every piece is on the box.
+TEST_F(Setbacks, PieceNumberBeyondTheFileIsNoAnswer) {
+    for (const char* named : {"2147483647", "13", "99999999999999999999"}) {
+        SCOPED_TRACE(named);
+        const std::string file = docs + "/" + named + ".bin";
+        const std::string md5 = LargeFile(file, kElevenPieces, named, kTestPiece);
+        // Tried before with this content: the next attempt resumes.
+        ASSERT_TRUE(BackupInsertAll(
+            app.backupDb(),
+            {{file, BackupRecord{app.userName, file, PathMd5(file), 45000, 45000, md5, -1}}},
+            kSuccessPending));
+        boxFault("SERVICE/GETLAST_CHILD", {{"answer", {{"CHILDFILENAME", named}}}, {"count", 1}});
+        stack.resetLog();
+        BackupEngine engine(app, settings, page, timing, kTestSizes);
+        engine.startUpload();
+        ASSERT_TRUE(engine.waitUntilIdle(60s));
+        EXPECT_EQ(commandsSent("SERVICE/UP_END"), 1);
+        EXPECT_EQ(boxMd5(file), md5);
+        EXPECT_FALSE(states().contains(file));
+    }
+}
+
+// A database that takes no more outcomes ends the pass after the first file with a
+// message; once it takes them again, that file's outcome is written without sending it
+// again and the rest follow.
+TEST_F(Setbacks, RefusedOutcomeEndsThePassAndNothingGoesTwice) {
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    BackupBatch rows;
+    for (const std::string& name : names) {
+        const std::string path = docs + "/" + name;
+        WriteFile(path, name);
+        rows[path] = BackupRecord{app.userName, path, PathMd5(path), 45000, 45000, "", -1};
+    }
+    ASSERT_TRUE(BackupInsertAll(app.backupDb(), rows, kSuccessPending));
+    const std::size_t from = logLines();
+    auto sent = [&] {
+        std::ifstream log(stack.var("ZV_DAV_LOG"));
+        std::map<std::string, int> puts;
+        std::size_t line = 0;
+        for (std::string text; std::getline(log, text); ++line)
+            for (const std::string& name : names)
+                if (line >= from && text.find("PUT ") != std::string::npos &&
+                    text.find("/" + name + " ") != std::string::npos)
+                    ++puts[name];
+        return puts;
+    };
+
+    fs::permissions(app.backupDb(), fs::perms::owner_read);
+    WithoutFileOverride asUser;
+    BackupEngine engine(app, settings, page, timing);
+    engine.startUpload();
+    ASSERT_TRUE(engine.waitUntilIdle(60s));
+    EXPECT_TRUE(engine.recordsUnwritable());
+    EXPECT_TRUE(page.saw(kRecordsUnwritable));
+    EXPECT_EQ(sent().size(), 1u);
+
+    fs::permissions(app.backupDb(), fs::perms::owner_read | fs::perms::owner_write);
+    engine.startUpload();
+    ASSERT_TRUE(engine.waitUntilIdle(60s));
+    EXPECT_FALSE(engine.recordsUnwritable());
+    EXPECT_EQ(sent(), (std::map<std::string, int>{{"a.txt", 1}, {"b.txt", 1}, {"c.txt", 1}}));
+    EXPECT_TRUE(states().empty());
+}
+
+// zorvane-cli backup --once meets a setback: it says why it stops and ends with exit 1,
+// instead of running on without end (and sending the same files again and again).
+TEST_F(Backup, OnceRunEndsWithTheReasonOfASetback) {
+    const std::string home = folder / "cli";
+    const std::string docs = home + "/docs";
+    fs::create_directories(home + "/run");
+    fs::permissions(home + "/run", fs::perms::owner_all);
+    std::ofstream(home + "/zorvane.ini")
+        << "[cloud]\nhost=127.0.0.1\nport=" << stack.var("ZV_CLOUD_PORT")
+        << "\n[credential]\nkey=" << stack.var("ZV_CREDENTIAL_KEY")
+        << "\n[backup]\nscan_pause_ms=0\nupload_pause_ms=0\n";
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    for (const std::string& name : names) WriteFile(docs + "/" + name, name);
+    const std::string cli = "env HOME=" + home + " XDG_DATA_HOME=" + home +
+                            "/share XDG_CONFIG_HOME=" + home + "/config XDG_RUNTIME_DIR=" + home +
+                            "/run ZORVANE_SETTINGS=" + home + "/zorvane.ini " +
+                            stack.var("ZV_BIN") + "/zorvane-cli ";
+    testing::RunCommand("echo " + stack.var("ZV_PASSWORD") + " | " + cli + "login --user " +
+                        stack.var("ZV_USER") + " --password-stdin --remember");
+    testing::RunCommand(cli + "folders add " + docs);
+    ASSERT_NE(testing::RunCommand(cli + "backup --once; echo exit=$?").find("exit=0\n"),
+              std::string::npos);
+    const std::string db = home + "/share/zorvane/backuplist.db";
+    for (const std::string& name : names)
+        ASSERT_TRUE(BackupSetSuccess(db, stack.var("ZV_USER"), PathMd5(docs + "/" + name),
+                                     kSuccessPending));
+
+    // The box is reached through the relay the cloud names, which goes off the network as
+    // soon as the login is done.
+    testing::TcpRelay relay(stack.boxAddress(0), kDefaultBoxPort, stack.boxAddress(0));
+    relay.downAtFirstUpload();
+    struct Case {
+        const char* name;
+        std::function<void()> setBack;
+        const char* runAs;
+        const char* told;
+        int sent;
+    };
+    const Case cases[] = {
+        {"the database takes no outcomes", [&] { fs::permissions(db, fs::perms::owner_read); },
+         "setpriv --bounding-set=-dac_override,-dac_read_search ", kRecordsUnwritable, 1},
+        {"the box is off the network",
+         [&] {
+             fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+             nlohmann::json state = stack.state();
+             state["cloud"]["relayPort"] = relay.port();
+             stack.setState(state);
+         },
+         "", "无法连接vu", 0},
+    };
+    for (const Case& c : cases) {
+        c.setBack();
+        const std::size_t from = logLines();
+        const std::string output = testing::RunCommand("timeout 60 " + std::string(c.runAs) + cli +
+                                                       "backup --once 2>&1; echo exit=$?");
+        EXPECT_NE(output.find(c.told), std::string::npos) << c.name << "\n" << output;
+        EXPECT_NE(output.find("exit=1\n"), std::string::npos) << c.name << "\n" << output;
+        std::ifstream log(stack.var("ZV_DAV_LOG"));
+        int puts = 0;
+        std::size_t line = 0;
+        for (std::string text; std::getline(log, text); ++line)
+            puts += line >= from && text.find("\"PUT /webdav/") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(puts, c.sent) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zorvane

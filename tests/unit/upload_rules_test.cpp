@@ -1,0 +1,29 @@
+// The upload worker's rules that need no box.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "backup/backup_engine.h"
+
+namespace zorvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A box that does not answer is looked at again after ever longer waits, never longer
+// than the longest.
+TEST(BoxRetryWait, DoublesFromTheFirstUpToTheLongest) {
+    struct Case {
+        int look;
+        std::chrono::milliseconds first, longest, wait;
+    };
+    for (const Case& c :
+         {Case{0, 2s, 60s, 2s}, Case{1, 2s, 60s, 4s}, Case{4, 2s, 60s, 32s}, Case{5, 2s, 60s, 60s},
+          Case{100000, 2s, 60s, 60s}, Case{0, 90s, 60s, 60s}}) {
+        EXPECT_EQ(BoxRetryWait(c.look, c.first, c.longest), c.wait) << c.look;
+    }
+}
+
+}  // namespace
+}  // namespace zorvane
