@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/session.h"
 #include "foundation/settings_file.h"
 #include "protocol/login_requests.h"
 
@@ -32,6 +33,9 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port);
 // unreadable answer (a relay port outside 1..65535 among them: nothing is set then),
 // kCloudRelayRefused (and no session) for a relay address that is not http or https.
 // `relay` receives the cloud's answer (url and token).
+int CloudAuthenticate(Session& session, const Settings& settings, const std::string& localAddress,
+                      CloudSession& relay);
+// The same for the login dialog's state.
 int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay);
 
 }  // namespace zorvane

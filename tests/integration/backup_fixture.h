@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -85,6 +86,14 @@ public:
         lines.emplace_back(text);
     }
     void errorReportAvailable(bool shown) override { errorReport = shown; }
+    void lastBackupTime(std::string_view time) override {
+        std::lock_guard lock(mutex);
+        lastTime = time;
+    }
+    void commandDone(EngineCommand command) override {
+        std::lock_guard lock(mutex);
+        done.push_back(command);
+    }
 
     bool saw(const std::string& line) {
         std::lock_guard lock(mutex);
@@ -94,6 +103,8 @@ public:
     std::mutex mutex;
     std::vector<BackupCommand> commands;
     std::vector<std::string> lines;
+    std::string lastTime;
+    std::vector<EngineCommand> done;
     std::atomic<bool> pausedSeen{false};
     std::atomic<bool> errorReport{false};
 };
@@ -136,22 +147,35 @@ protected:
         timing.transferPausePoll = 20ms;
         timing.tooLargeWait = 0ms;
         timing.reloginWait = 0ms;
+        session.publish(SessionOf(app));
     }
     ~Backup() override { stack.resetState(); }
 
     std::string userFolder(const std::string& name) {
         const std::string path = folder / ("home/" + name);
         fs::create_directories(path);
-        app.backupFolders.emplace(app.userName, path + "/");
+        std::string entry;
+        folders().add(app.userName, path, entry);
         return path;
     }
+
+    // The stored preferences and folder list of the data folder as it is when first used.
+    PreferencesStore& prefs() {
+        if (!prefs_) prefs_.emplace(app.configDb(), settings);
+        return *prefs_;
+    }
+    BackupFolders& folders() {
+        if (!folders_) folders_.emplace(prefs());
+        return *folders_;
+    }
+    BackupAccount account() const { return BackupAccountOf(app); }
 
     std::string onBox(const std::string& localPath) {
         return stack.storage(0) + "/vu备份/" + app.machineId + localPath;
     }
 
     void runUntilIdle() {
-        BackupEngine engine(app, settings, page, timing);
+        BackupEngine engine(account(), session, folders(), settings, page, timing);
         engine.start();
         ASSERT_TRUE(engine.waitUntilIdle(120s));
     }
@@ -196,9 +220,14 @@ protected:
     BoxStack& stack;
     testing::TempFolder folder;
     AppState app;
+    SessionHolder session;
     Settings settings;
     BackupTiming timing;
     RecordingPage page;
+
+private:
+    std::optional<PreferencesStore> prefs_;
+    std::optional<BackupFolders> folders_;
 };
 
 }  // namespace zorvane

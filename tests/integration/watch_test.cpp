@@ -62,7 +62,11 @@ private:
                                       UniqueFd toParent) {
         {
             RecordingPage page;
-            BackupEngine engine(app, settings, page, timing);
+            PreferencesStore prefs(app.configDb(), settings);
+            const BackupFolders folders(prefs);
+            SessionHolder session;
+            session.publish(SessionOf(app));
+            BackupEngine engine(BackupAccountOf(app), session, folders, settings, page, timing);
             engine.start();
             const char answer = engine.waitUntilIdle(60s) ? 'y' : 'n';
             if (write(toParent.get(), &answer, 1) == 1) {
@@ -106,7 +110,7 @@ protected:
 
 TEST_F(Watching, FilesMadeChangedAndRenamedWhileRunningReachTheBox) {
     WriteFile(docs + "/report.txt", "first draft");
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     ASSERT_TRUE(arrived(docs + "/report.txt", "first draft"));
 
@@ -134,7 +138,7 @@ TEST_F(Watching, FilesMadeChangedAndRenamedWhileRunningReachTheBox) {
 }
 
 TEST_F(Watching, FoldersMadeMovedInAndRenamedWhileRunningReachTheBox) {
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     ASSERT_TRUE(engine.waitUntilIdle(30s));
 
@@ -170,7 +174,7 @@ TEST_F(Watching, FoldersMadeMovedInAndRenamedWhileRunningReachTheBox) {
 TEST_F(Watching, FileChangedDuringItsUploadIsSentAgain) {
     const std::string video = docs + "/clip.bin";
     WriteFile(video, std::string(64 << 20, 'a'));
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     ASSERT_TRUE(Eventually(
         [&] { return engine.currentFile() == "clip.bin" && engine.progressPercent() > 0; }));
@@ -201,7 +205,7 @@ TEST_F(Watching, ChangesLostInAQueueOverflowAreFoundByAScan) {
 
 // An unpacked archive: hundreds of files at once, each row written and each file sent.
 TEST_F(Watching, BurstOfChangesIsSentWhole) {
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     ASSERT_TRUE(engine.waitUntilIdle(30s));
 
