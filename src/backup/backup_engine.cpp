@@ -22,8 +22,8 @@ std::chrono::milliseconds BoxRetryWait(int look, std::chrono::milliseconds first
 }
 
 BackupAccount BackupAccountOf(const AppState& app) {
-    return {app.userName,      app.machineId,  app.tempFolder,
-            app.homeFolder,    app.backupDb(), app.localAddress};
+    return {app.userName,   app.machineId,  app.tempFolder,
+            app.homeFolder, app.backupDb(), app.localAddress};
 }
 
 BackupEngine::BackupEngine(BackupAccount account, SessionHolder& session,
@@ -250,7 +250,8 @@ void BackupEngine::endWorkers(bool scan, bool upload) {
     }
     {
         std::unique_lock lock(controlMutex_);
-        controlWake_.wait(lock, [&] { return !(scan && scanRunning_) && !(upload && uploadRunning_); });
+        controlWake_.wait(lock,
+                          [&] { return !(scan && scanRunning_) && !(upload && uploadRunning_); });
         if (scan) scanAgain_ = false;
         if (upload) uploadAgain_ = false;
     }
@@ -261,8 +262,7 @@ void BackupEngine::endWorkers(bool scan, bool upload) {
 bool BackupEngine::waitUntilIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(controlMutex_);
     return controlWake_.wait_for(lock, timeout, [this] {
-        return requests_.empty() && !carrying_ && !workerEnded_ && !scanRunning_ &&
-               !uploadRunning_;
+        return requests_.empty() && !carrying_ && !workerEnded_ && !scanRunning_ && !uploadRunning_;
     });
 }
 

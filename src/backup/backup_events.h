@@ -24,7 +24,16 @@ inline constexpr char kRecordsUnwritable[] =
 
 // What the engine is asked to do. Each request returns at once; the engine carries it out
 // on its own thread, in order, and tells its observer when it is done.
-enum class EngineCommand { Start, StartScan, StartUpload, StopScan, FolderChoice, Pause, Continue, Stop };
+enum class EngineCommand {
+    Start,
+    StartScan,
+    StartUpload,
+    StopScan,
+    FolderChoice,
+    Pause,
+    Continue,
+    Stop
+};
 
 // Called on the engine's worker threads; never blocks them.
 class BackupObserver {

@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-
 namespace zorvane {
 
 enum class ChangeKind { Added, Modified, NameChanged };

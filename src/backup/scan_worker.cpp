@@ -83,13 +83,12 @@ bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
 
         if (kind == EntryKind::Folder) {
             if (IsSystemFolder(path, origin)) continue;
-            batch[path] =
-                BackupRecord{userName(), path, PathMd5(path), 0, 0, "", kSuccessPending};
+            batch[path] = BackupRecord{userName(), path, PathMd5(path), 0, 0, "", kSuccessPending};
             if (!scanFolder(stop, path, origin, batch)) return false;
             continue;
         }
 
-        BackupRecord record{userName(),      path, PathMd5(path),  CreateTimeOf(info),
+        BackupRecord record{userName(),         path, PathMd5(path),  CreateTimeOf(info),
                             ModifyTimeOf(info), "",   kSuccessPending};
         batch[path] = std::move(record);
         if (batch.size() % kBatchFiles == 0) writeBatch(batch);

@@ -11,9 +11,9 @@
 #include <algorithm>
 
 #include "backup/backup_engine.h"
-#include "session/cloud_authenticate.h"
 #include "foundation/backup_store.h"
 #include "foundation/super_log.h"
+#include "session/cloud_authenticate.h"
 
 namespace zorvane {
 

@@ -26,8 +26,8 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port) {
     return true;
 }
 
-int CloudAuthenticate(Session& session, const Settings& settings,
-                      const std::string& localAddress, CloudSession& relay) {
+int CloudAuthenticate(Session& session, const Settings& settings, const std::string& localAddress,
+                      CloudSession& relay) {
     constexpr std::size_t kFieldLimit = 511;
     const std::string legacyPassword = WideToLegacyString(session.password, kFieldLimit);
     session.passwordDigest = Md5TextHex(legacyPassword);

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -147,7 +147,6 @@ protected:
         timing.transferPausePoll = 20ms;
         timing.tooLargeWait = 0ms;
         timing.reloginWait = 0ms;
-        session.publish(SessionOf(app));
     }
     ~Backup() override { stack.resetState(); }
 
@@ -168,7 +167,11 @@ protected:
         if (!folders_) folders_.emplace(prefs());
         return *folders_;
     }
-    BackupAccount account() const { return BackupAccountOf(app); }
+    // The engine's account, with the session published as `app` holds it now.
+    BackupAccount account() {
+        session.publish(SessionOf(app));
+        return BackupAccountOf(app);
+    }
 
     std::string onBox(const std::string& localPath) {
         return stack.storage(0) + "/vu备份/" + app.machineId + localPath;

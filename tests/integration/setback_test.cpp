@@ -115,7 +115,8 @@ TEST_F(Setbacks, CutOffLargeUploadResumesWhereItStood) {
         const std::size_t from = logLines();
         if (!c.upEndFault.is_null()) boxFault("SERVICE/UP_END", c.upEndFault);
         {
-            BackupEngine engine(account(), session, folders(), settings, holding, timing, kTestSizes);
+            BackupEngine engine(account(), session, folders(), settings, holding, timing,
+                                kTestSizes);
             holding.follow(&engine, c.cut == Cut::None ? 0 : 3);
             engine.start();
             if (c.cut != Cut::None) {
@@ -135,7 +136,8 @@ TEST_F(Setbacks, CutOffLargeUploadResumesWhereItStood) {
         }
         holding.follow(nullptr, 0);
         if (c.cut == Cut::Stop) {
-            BackupEngine again(account(), session, folders(), settings, holding, timing, kTestSizes);
+            BackupEngine again(account(), session, folders(), settings, holding, timing,
+                               kTestSizes);
             again.start();
             ASSERT_TRUE(again.waitUntilIdle(60s));
         }
@@ -178,7 +180,8 @@ TEST_F(Setbacks, StopEndsTheWaitForTheBoxAtOnce) {
     timing.boxRetryLongest = std::chrono::hours(1);
     WriteFile(docs + "/a.txt", "a");
     boxAway();
-    auto engine = std::make_unique<BackupEngine>(account(), session, folders(), settings, page, timing);
+    auto engine =
+        std::make_unique<BackupEngine>(account(), session, folders(), settings, page, timing);
     engine->start();
     ASSERT_TRUE(Eventually([&] { return engine->boxUnreachable(); }));
     auto ended = std::async(std::launch::async, [&] { engine.reset(); });
