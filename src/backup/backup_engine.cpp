@@ -106,14 +106,21 @@ void BackupEngine::control(std::stop_token) {
         {
             std::unique_lock lock(controlMutex_);
             controlWake_.wait(lock, [this] { return workerEnded_ || !requests_.empty(); });
+            // Until the ended worker is joined and started again if it was asked to be,
+            // the engine is not idle.
+            carrying_ = true;
             if (workerEnded_) {
                 lock.unlock();
                 reapEnded();
+                {
+                    std::lock_guard again(controlMutex_);
+                    carrying_ = false;
+                }
+                controlWake_.notify_all();
                 continue;
             }
             request = std::move(requests_.front());
             requests_.pop_front();
-            carrying_ = true;
         }
         carryOut(request);
         {
@@ -236,7 +243,6 @@ void BackupEngine::reapEnded() {
     if (!uploadRunning_ && uploadThread_.joinable()) uploadThread_.join();
     if (scanAgain) launchScan();
     if (uploadAgain) launchUpload();
-    controlWake_.notify_all();
 }
 
 // The workers check their stop tokens between entries and records, never inside a
