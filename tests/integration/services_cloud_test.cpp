@@ -86,15 +86,9 @@ protected:
     }
     ~CloudServices() override { stack.resetState(); }
 
-    void setBox(const char* member, const nlohmann::json& value) {
-        nlohmann::json state = stack.state();
-        state["boxes"][0][member] = value;
-        stack.setState(state);
-    }
+    void setBox(const char* member, const nlohmann::json& value) { stack.setBox(member, value); }
     void boxFault(const std::string& command, const nlohmann::json& fault) {
-        nlohmann::json state = stack.state();
-        state["faults"]["box"][command] = fault;
-        stack.setState(state);
+        stack.boxFault(command, fault);
     }
     std::vector<testing::LoggedRequest> sent(const std::string& command) {
         std::vector<testing::LoggedRequest> found;

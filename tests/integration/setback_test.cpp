@@ -54,15 +54,9 @@ protected:
         BackupCountPending(app.backupDb(), app.userName, none);
     }
 
-    void setBox(const char* member, const nlohmann::json& value) {
-        nlohmann::json state = stack.state();
-        state["boxes"][0][member] = value;
-        stack.setState(state);
-    }
+    void setBox(const char* member, const nlohmann::json& value) { stack.setBox(member, value); }
     void boxFault(const std::string& command, const nlohmann::json& fault) {
-        nlohmann::json state = stack.state();
-        state["faults"]["box"][command] = fault;
-        stack.setState(state);
+        stack.boxFault(command, fault);
     }
     // Off the network: the relay refuses, and the cloud, asked for a new session, says the
     // box is offline.
