@@ -199,7 +199,7 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
             loggedInAgain = true;
             CloudSession relay;
             if (!sleepFor(stop, timing_.reloginWait)) return;
-            CloudAuthenticate(app_, settings_, relay);
+            CloudAuthenticate(app_, settings_, relay, stop);
             if (!sleepFor(stop, timing_.reloginWait)) return;
             if (!boxAnswers(stop) && !waitForBox(stop)) return;
             continue;

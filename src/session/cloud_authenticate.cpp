@@ -1,6 +1,7 @@
 #include "session/cloud_authenticate.h"
 
 #include <optional>
+#include <utility>
 
 #include "foundation/credential_cipher.h"
 #include "foundation/digest.h"
@@ -26,7 +27,8 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port) {
     return true;
 }
 
-int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay) {
+int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay,
+                      std::stop_token stop) {
     constexpr std::size_t kFieldLimit = 511;
     const std::string legacyPassword = WideToLegacyString(app.password, kFieldLimit);
     app.passwordDigest = Md5TextHex(legacyPassword);
@@ -36,7 +38,7 @@ int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& rel
     int code = 1;
     relay = CloudSession{};
     if (CloudLogin(CloudLoginUrl(settings), WideToLegacyString(app.userName, kFieldLimit),
-                   app.passwordDigest, app.localAddress, relay, code) != 0)
+                   app.passwordDigest, app.localAddress, relay, code, std::move(stop)) != 0)
         return kCloudUnreachable;
     if (code != 0 && code != kCloudAlreadyBound) return code;
     if (!IsHttpUrl(relay.url)) return kCloudRelayRefused;

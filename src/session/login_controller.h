@@ -103,7 +103,7 @@ private:
     void run(std::stop_token stop);
     bool cloudLogin(std::stop_token& stop);
     void lanLogin(std::stop_token& stop);
-    void readBoxInformation();
+    void readBoxInformation(std::stop_token& stop);
     void succeed();
     void fail(int code);
     bool pause(std::stop_token& stop, int count, std::chrono::milliseconds each);
