@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "backup/download_queue.h"
 #include "backup/restore_order.h"
 #include "foundation/download_store.h"
+#include "protocol/webdav.h"
 #include "session/binding_controller.h"
 #include "session/login_controller.h"
 #include "silent_peer.h"
@@ -141,6 +144,17 @@ const StopCase kCases[] = {
          QueueDownload(w);
          return std::make_shared<std::jthread>([&w](std::stop_token stop) {
              RunDownloads(DownloadSourceOf(w.app), w.front, stop, {0ms, 0ms});
+         });
+     }},
+    {"WebDavUpload", 0,
+     [](World& w) -> std::shared_ptr<void> {
+         // Far more than the peer can take before the stop: the body is still moving then.
+         const std::string file = w.data / "large";
+         std::ofstream{file};
+         std::filesystem::resize_file(file, 1ull << 40);
+         return std::make_shared<std::jthread>([&w, file](std::stop_token stop) {
+             BoxDavSession session(w.app.boxHost, w.app.boxPort, {"alice", "c1"});
+             FilePut(session, {"/webdav/large", file, "/"}, nullptr, stop);
          });
      }},
     {"Login", 0,
