@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // What the bench drivers share: an observer that listens to nothing, and the signed-in
 // state for a box named on the command line, with the account from the stack's
 // environment and the pauses from the settings file.
@@ -18,6 +20,25 @@ public:
     void post(BackupCommand) override {}
     void taskLine(std::string_view) override {}
     void errorReportAvailable(bool) override {}
+    void commandDone(EngineCommand command) override {
+        if (command == EngineCommand::StartScan) scanStarted = true;
+    }
+    std::atomic<bool> scanStarted{false};
+};
+
+// What an engine over `app` works with: its folder list (kept in config.db) and its session.
+struct EngineParts {
+    EngineParts(const AppState& app, const Settings& settings)
+        : prefs(app.configDb(), settings), folders(prefs) {
+        for (const auto& [user, folder] : app.backupFolders) {
+            std::string entry;
+            folders.add(user, folder, entry);
+        }
+        session.publish(SessionOf(app));
+    }
+    PreferencesStore prefs;
+    BackupFolders folders;
+    SessionHolder session;
 };
 
 // argv[1..5]: DATA_FOLDER FOLDER HOST PORT MACHINE_ID, the account in $ZV_USER and

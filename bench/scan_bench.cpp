@@ -30,9 +30,12 @@ int main(int argc, char** argv) {
     timing.reloginWait = hours(1);
 
     zorvane::bench::Quiet quiet;
-    zorvane::BackupEngine engine(app, settings, quiet, timing);
+    zorvane::bench::EngineParts parts(app, settings);
+    zorvane::BackupEngine engine(zorvane::BackupAccountOf(app), parts.session, parts.folders,
+                                 settings, quiet, timing);
     const auto start = steady_clock::now();
     engine.startScan();
+    while (!quiet.scanStarted) std::this_thread::sleep_for(milliseconds(1));
     while (engine.scanRunning()) std::this_thread::sleep_for(milliseconds(5));
     const double seconds = duration<double>(steady_clock::now() - start).count();
     std::printf("%.3f\n", seconds);

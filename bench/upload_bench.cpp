@@ -27,14 +27,18 @@ int main(int argc, char** argv) {
     const zorvane::BackupTiming timing = zorvane::bench::BenchTiming(settings);
 
     zorvane::bench::Quiet quiet;
+    zorvane::bench::EngineParts parts(app, settings);
     {
-        zorvane::BackupEngine scan(app, settings, quiet, timing);
+        zorvane::BackupEngine scan(zorvane::BackupAccountOf(app), parts.session, parts.folders,
+                                   settings, quiet, timing);
         scan.pause();
         scan.startScan();
+        while (!quiet.scanStarted) std::this_thread::sleep_for(milliseconds(1));
         while (scan.scanRunning()) std::this_thread::sleep_for(milliseconds(5));
     }
 
-    zorvane::BackupEngine upload(app, settings, quiet, timing);
+    zorvane::BackupEngine upload(zorvane::BackupAccountOf(app), parts.session, parts.folders,
+                                 settings, quiet, timing);
     const auto start = steady_clock::now();
     upload.startUpload();
     while (!upload.waitUntilIdle(milliseconds(100))) {

@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
     }
 
     UploadStarts starts;
-    zorvane::BackupEngine engine(app, settings, starts, timing);
+    zorvane::bench::EngineParts parts(app, settings);
+    zorvane::BackupEngine engine(zorvane::BackupAccountOf(app), parts.session, parts.folders,
+                                 settings, starts, timing);
     engine.start();
     if (!starts.wait(kStartWait) || !WaitUntilIdle(engine, kStartWait)) {
         std::fprintf(stderr, "watch_latency: the first upload of %s did not happen\n",

@@ -3,21 +3,10 @@
 // The preferences and the remembered account, kept as rows of config.db.
 
 #include "app/app_state.h"
+#include "app/settings_keys.h"
 #include "foundation/settings_file.h"
 
 namespace zorvane {
-
-// Settings keys, in the order they are saved.
-inline constexpr char kKeyExitAppExit[] = "ExitApp_Exit";
-inline constexpr char kKeyExitAppShow[] = "ExitApp_Show";
-inline constexpr char kKeyUserName[] = "LogIn_Username";
-inline constexpr char kKeyPassword[] = "LogIn_Password";
-inline constexpr char kKeyRememberPassword[] = "LogIn_RememberPwd";
-inline constexpr char kKeyAutoLogin[] = "LogIn_AutoLogIn";
-inline constexpr char kKeyAutoRun[] = "SysConfig_AutoRun";
-inline constexpr char kKeyBackupFolder[] = "Backup_Folder";
-inline constexpr char kKeyLastBackupTime[] = "BackUp_LastTime";
-inline constexpr char kKeyDriveMapping[] = "Disk_Map";
 
 // Fills the stored members of `app` from config.db in its data folder; members
 // whose rows can't be read keep their values (flags follow the absent-key rules).

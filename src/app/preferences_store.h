@@ -13,21 +13,10 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/settings_keys.h"
 #include "foundation/settings_file.h"
 
 namespace zorvane {
-
-// Settings keys.
-inline constexpr char kKeyExitAppExit[] = "ExitApp_Exit";
-inline constexpr char kKeyExitAppShow[] = "ExitApp_Show";
-inline constexpr char kKeyUserName[] = "LogIn_Username";
-inline constexpr char kKeyPassword[] = "LogIn_Password";
-inline constexpr char kKeyRememberPassword[] = "LogIn_RememberPwd";
-inline constexpr char kKeyAutoLogin[] = "LogIn_AutoLogIn";
-inline constexpr char kKeyAutoRun[] = "SysConfig_AutoRun";
-inline constexpr char kKeyBackupFolder[] = "Backup_Folder";
-inline constexpr char kKeyLastBackupTime[] = "BackUp_LastTime";
-inline constexpr char kKeyDriveMapping[] = "Disk_Map";
 
 // What the rows held when last read or written by this store. An absent key reads as
 // the empty value: on a fresh store the close question shows, the close button hides

@@ -9,7 +9,7 @@
 namespace zorvane {
 
 StartUpResult PrepareEnvironment(AppState& app, const Settings& settings,
-                                 const CommandLine& commandLine) {
+                                 const CommandLine& commandLine, WithoutNetwork withoutNetwork) {
     SuperLogWrite(1, std::string("软件版本：") + kProgramVersion);
     app.startedByAutorun = commandLine.startedByAutorun;
     app.menuxetPending = commandLine.menuxetPending;
@@ -19,13 +19,15 @@ StartUpResult PrepareEnvironment(AppState& app, const Settings& settings,
     app.machineId = MachineIdentity();
     SuperLogWrite(1, "GetHardDiskSerialNumber :: " + app.machineId);
     app.localAddress = FindLocalAddress();
+    StartUpResult result = StartUpResult::Ready;
     if (app.localAddress.empty()) {
         SuperLogWrite(2, kNoNetworkLog);
-        return StartUpResult::NoNetwork;
+        result = StartUpResult::NoNetwork;
+        if (withoutNetwork == WithoutNetwork::Stop) return result;
     }
     SuperLogWrite(1, "开始运行程序");
     LoadSettings(app, settings);
-    return StartUpResult::Ready;
+    return result;
 }
 
 }  // namespace zorvane

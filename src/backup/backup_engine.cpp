@@ -1,10 +1,7 @@
 #include "backup/backup_engine.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
-#include "app/preferences.h"
 #include "backup/change_handler.h"
 #include "foundation/backup_store.h"
 
@@ -24,130 +21,255 @@ std::chrono::milliseconds BoxRetryWait(int look, std::chrono::milliseconds first
     return wait;
 }
 
-BackupEngine::BackupEngine(AppState& app, const Settings& settings, BackupObserver& observer,
-                           BackupTiming timing, LargeFileSizes sizes)
-    : app_(app),
+BackupAccount BackupAccountOf(const AppState& app) {
+    return {app.userName,   app.machineId,  app.tempFolder,
+            app.homeFolder, app.backupDb(), app.localAddress};
+}
+
+BackupEngine::BackupEngine(BackupAccount account, SessionHolder& session,
+                           const BackupFolders& folders, const Settings& settings,
+                           BackupObserver& observer, BackupTiming timing, LargeFileSizes sizes)
+    : account_(std::move(account)),
+      session_(session),
+      folders_(folders),
       settings_(settings),
       observer_(observer),
       timing_(timing),
       sizes_(sizes),
-      changeJobs_(app, *this, timing.changeRetry) {}
+      changeJobs_(account_.userName, account_.backupDb, *this, timing.changeRetry),
+      control_([this](std::stop_token stop) { control(stop); }) {}
 
-// Changes stop arriving first, then the scan: until then either may start an upload.
 BackupEngine::~BackupEngine() {
-    watcher_.UnwatchAll();
-    changeJobs_.stop();
-    ending_ = true;
-    scanThread_.request_stop();
-    uploadThread_.request_stop();
-    wake_.notify_all();
-    if (scanThread_.joinable()) scanThread_.join();
-    if (uploadThread_.joinable()) uploadThread_.join();
+    stop();
+    if (control_.joinable()) control_.join();
 }
 
 void BackupEngine::start() {
-    startScan();
-    startUpload();
-    watchAccountFolders();
+    submit({EngineCommand::Start});
+}
+
+void BackupEngine::startScan() {
+    submit({EngineCommand::StartScan});
+}
+
+void BackupEngine::startUpload() {
+    submit({EngineCommand::StartUpload});
+}
+
+void BackupEngine::stopScan() {
+    submit({EngineCommand::StopScan});
+}
+
+void BackupEngine::applyFolderChoice(FolderChoice choice) {
+    submit({EngineCommand::FolderChoice, std::move(choice)});
+}
+
+// Pausing takes effect at once: a worker looks at the flag before each record.
+void BackupEngine::pause() {
+    paused_ = true;
+    submit({EngineCommand::Pause});
+}
+
+void BackupEngine::resume() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        paused_ = false;
+        wake_.notify_all();
+    }
+    submit({EngineCommand::Continue});
+}
+
+// Requests still queued are dropped: the engine is ending.
+void BackupEngine::stop() {
+    {
+        std::lock_guard lock(controlMutex_);
+        if (stopped_) return;
+        stopped_ = true;
+        requests_.clear();
+        requests_.push_back({EngineCommand::Stop});
+    }
+    controlWake_.notify_all();
+}
+
+void BackupEngine::submit(Request request) {
+    {
+        std::lock_guard lock(controlMutex_);
+        if (stopped_) return;
+        requests_.push_back(std::move(request));
+    }
+    controlWake_.notify_all();
+}
+
+void BackupEngine::control(std::stop_token) {
+    for (;;) {
+        Request request{EngineCommand::Start};
+        {
+            std::unique_lock lock(controlMutex_);
+            controlWake_.wait(lock, [this] { return workerEnded_ || !requests_.empty(); });
+            // Until the ended worker is joined and started again if it was asked to be,
+            // the engine is not idle.
+            carrying_ = true;
+            if (workerEnded_) {
+                lock.unlock();
+                reapEnded();
+                {
+                    std::lock_guard again(controlMutex_);
+                    carrying_ = false;
+                }
+                controlWake_.notify_all();
+                continue;
+            }
+            request = std::move(requests_.front());
+            requests_.pop_front();
+        }
+        carryOut(request);
+        {
+            std::lock_guard lock(controlMutex_);
+            carrying_ = false;
+        }
+        controlWake_.notify_all();
+        observer_.commandDone(request.command);
+        if (request.command == EngineCommand::Stop) return;
+    }
+}
+
+void BackupEngine::carryOut(Request& request) {
+    switch (request.command) {
+        case EngineCommand::Start:
+            launchScan();
+            launchUpload();
+            watchAccountFolders();
+            break;
+        case EngineCommand::StartScan:
+            launchScan();
+            break;
+        case EngineCommand::StartUpload:
+            launchUpload();
+            break;
+        case EngineCommand::StopScan:
+            endWorkers(true, false);
+            break;
+        case EngineCommand::FolderChoice: {
+            endWorkers(true, true);
+            {
+                std::lock_guard lock(removedLock_);
+                removedFolders_ = request.choice.removed;
+            }
+            {
+                std::lock_guard lock(addedLock_);
+                addedFolders_ = std::move(request.choice.added);
+            }
+            remainingCount_ = 0;
+            uploaderWriting_ = false;
+            scannerWriting_ = false;
+            uploadActive_ = false;
+            backupRunning_ = false;
+            for (const std::string& folder : request.choice.removed) StopWatching(folder);
+            launchUpload();
+            watchAccountFolders();
+            launchScan();
+            break;
+        }
+        case EngineCommand::Pause:
+        case EngineCommand::Continue:
+            break;
+        case EngineCommand::Stop:
+            // Changes stop arriving first: until then they may ask for an upload.
+            watcher_.UnwatchAll();
+            changeJobs_.stop();
+            endWorkers(true, true);
+            break;
+    }
 }
 
 // A scan asked for while one runs follows it: the running one may have passed the
 // changes it is wanted for.
-void BackupEngine::startScan() {
-    std::lock_guard lock(workersMutex_);
-    if (ending_) return;
-    if (scanRunning_) {
-        scanAgain_ = true;
-        return;
+void BackupEngine::launchScan() {
+    {
+        std::lock_guard lock(controlMutex_);
+        if (scanRunning_) {
+            scanAgain_ = true;
+            return;
+        }
+        scanRunning_ = true;
+        scanAgain_ = false;
     }
     if (scanThread_.joinable()) scanThread_.join();
-    scanRunning_ = true;
-    scanAgain_ = false;
     scanThread_ = std::jthread([this](std::stop_token stop) {
-        runWorker(stop, &BackupEngine::scanWorker, scanAgain_, scanRunning_);
+        scanWorker(stop);
+        workerEnded(scanRunning_);
     });
 }
 
 // A worker that found no pending rows may still be on its way out when new rows
-// arrive: it is asked to look once more instead of being left to end.
-void BackupEngine::startUpload() {
-    std::lock_guard lock(workersMutex_);
-    if (ending_) return;
-    if (uploadRunning_) {
-        uploadAgain_ = true;
-        return;
+// arrive: it goes round once more instead of leaving them.
+void BackupEngine::launchUpload() {
+    {
+        std::lock_guard lock(controlMutex_);
+        if (uploadRunning_) {
+            uploadAgain_ = true;
+            return;
+        }
+        uploadRunning_ = true;
+        uploadAgain_ = false;
     }
     if (uploadThread_.joinable()) uploadThread_.join();
-    uploadRunning_ = true;
-    uploadAgain_ = false;
     uploadThread_ = std::jthread([this](std::stop_token stop) {
-        runWorker(stop, &BackupEngine::uploadWorker, uploadAgain_, uploadRunning_);
+        uploadWorker(stop);
+        workerEnded(uploadRunning_);
     });
 }
 
-// A worker ends in the same step in which it finds itself not asked again, so that a
-// request made meanwhile either starts a new worker or is seen by this one.
-void BackupEngine::runWorker(std::stop_token stop, void (BackupEngine::*work)(std::stop_token),
-                             bool& again, std::atomic<bool>& running) {
-    for (;;) {
-        (this->*work)(stop);
-        std::lock_guard lock(workersMutex_);
-        if (!again || stop.stop_requested()) {
-            running = false;
-            break;
-        }
-        again = false;
-    }
-    std::lock_guard wakeLock(wakeMutex_);
-    wake_.notify_all();
-}
-
-// The scan checks its stop token between entries and never inside a batch write.
-void BackupEngine::stopScan() {
-    scanThread_.request_stop();
-    wake_.notify_all();
-    if (scanThread_.joinable()) scanThread_.join();
-}
-
-void BackupEngine::applyFolderChoice(std::set<std::string> removed, std::set<std::string> added) {
-    stopScan();
-    SaveSettings(app_, settings_);
+void BackupEngine::workerEnded(std::atomic<bool>& running) {
     {
-        std::lock_guard lock(removedLock_);
-        removedFolders_ = removed;
+        std::lock_guard lock(controlMutex_);
+        running = false;
+        workerEnded_ = true;
+    }
+    controlWake_.notify_all();
+}
+
+// Joins what ended (at once: an ended worker only returns) and starts what was asked
+// for again meanwhile.
+void BackupEngine::reapEnded() {
+    bool scanAgain = false, uploadAgain = false;
+    {
+        std::lock_guard lock(controlMutex_);
+        workerEnded_ = false;
+        if (!scanRunning_) std::swap(scanAgain, scanAgain_);
+        if (!uploadRunning_) std::swap(uploadAgain, uploadAgain_);
+    }
+    if (!scanRunning_ && scanThread_.joinable()) scanThread_.join();
+    if (!uploadRunning_ && uploadThread_.joinable()) uploadThread_.join();
+    if (scanAgain) launchScan();
+    if (uploadAgain) launchUpload();
+}
+
+// The workers check their stop tokens between entries and records, never inside a
+// database write; a blocking transfer ends on its own token.
+void BackupEngine::endWorkers(bool scan, bool upload) {
+    if (scan) scanThread_.request_stop();
+    if (upload) uploadThread_.request_stop();
+    {
+        std::lock_guard lock(wakeMutex_);
+        wake_.notify_all();
     }
     {
-        std::lock_guard lock(addedLock_);
-        addedFolders_ = std::move(added);
+        std::unique_lock lock(controlMutex_);
+        controlWake_.wait(lock,
+                          [&] { return !(scan && scanRunning_) && !(upload && uploadRunning_); });
+        if (scan) scanAgain_ = false;
+        if (upload) uploadAgain_ = false;
     }
-    // The scan is stopped, so nothing else starts an upload meanwhile.
-    uploadThread_.request_stop();
-    wake_.notify_all();
-    if (uploadThread_.joinable()) uploadThread_.join();
-    remainingCount_ = 0;
-    uploaderWriting_ = false;
-    scannerWriting_ = false;
-    uploadActive_ = false;
-    backupRunning_ = false;
-    for (const std::string& folder : removed) StopWatching(folder);
-    startUpload();
-    watchAccountFolders();
-    startScan();
-}
-
-void BackupEngine::pause() {
-    paused_ = true;
-}
-
-void BackupEngine::resume() {
-    std::lock_guard lock(wakeMutex_);
-    paused_ = false;
-    wake_.notify_all();
+    if (scan && scanThread_.joinable()) scanThread_.join();
+    if (upload && uploadThread_.joinable()) uploadThread_.join();
 }
 
 bool BackupEngine::waitUntilIdle(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(wakeMutex_);
-    return wake_.wait_for(lock, timeout, [this] { return !scanRunning_ && !uploadRunning_; });
+    std::unique_lock lock(controlMutex_);
+    return controlWake_.wait_for(lock, timeout, [this] {
+        return requests_.empty() && !carrying_ && !workerEnded_ && !scanRunning_ && !uploadRunning_;
+    });
 }
 
 void BackupEngine::StartWatching(const std::string& folder) {
@@ -161,9 +283,7 @@ void BackupEngine::StopWatching(const std::string& folder) {
 }
 
 void BackupEngine::watchAccountFolders() {
-    const BackupFolderList folders = app_.backupFolders;
-    for (const auto& [user, folder] : folders)
-        if (strcasecmp(user.c_str(), app_.userName.c_str()) == 0) StartWatching(folder);
+    for (const std::string& folder : folders_.forUser(userName())) StartWatching(folder);
 }
 
 bool BackupEngine::waitForChanges(std::chrono::milliseconds timeout) {
@@ -180,7 +300,7 @@ void BackupEngine::rowChanging(const std::string& pathMd5) {
 void BackupEngine::wakeUpload() {
     if (uploadRunning_) {
         std::int64_t pending = 0;
-        BackupCountPending(backupDb(), app_.userName, pending);
+        BackupCountPending(backupDb(), userName(), pending);
         remainingCount_ = pending;
         observer_.post(BackupCommand::UpdateRemaining);
     }

@@ -5,10 +5,19 @@
 // box and writes the outcome back. Both stop cooperatively, never inside a database
 // write, and report through a BackupObserver. Between scans the engine watches the
 // backup folders and turns their changes into pending rows.
+//
+// The engine's own control thread is the one owner of the two workers: it alone starts,
+// stops and joins them, one request at a time, and never while holding a lock a worker
+// takes. Every public request returns at once.
+//
+//   request ──> queue ──> control thread ──> carry out ──> observer.commandDone
+//   worker ends ──────────────┘  (asked again meanwhile: started once more)
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -17,6 +26,8 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/backup_folders.h"
+#include "app/session.h"
 #include "backup/backup_events.h"
 #include "backup/change_jobs.h"
 #include "backup/change_watcher.h"
@@ -64,10 +75,25 @@ struct BackupTiming {
 std::chrono::milliseconds BoxRetryWait(int look, std::chrono::milliseconds first,
                                        std::chrono::milliseconds longest);
 
+// What the engine backs up, and where: fixed for the engine's life.
+struct BackupAccount {
+    std::string userName;  // the signed-in account
+    std::string machineId;
+    std::string tempFolder;
+    std::string homeFolder;
+    std::string backupDb;
+    std::string localAddress;  // sent with a renewed login
+};
+
+BackupAccount BackupAccountOf(const AppState& app);
+
 class BackupEngine : private ChangeJobSink {
 public:
-    BackupEngine(AppState& app, const Settings& settings, BackupObserver& observer,
-                 BackupTiming timing, LargeFileSizes sizes = {});
+    BackupEngine(BackupAccount account, SessionHolder& session, const BackupFolders& folders,
+                 const Settings& settings, BackupObserver& observer, BackupTiming timing,
+                 LargeFileSizes sizes = {});
+    // Stops and waits for the engine's threads, which end within about a second: every
+    // call they block in honours their stop token.
     ~BackupEngine();
     BackupEngine(const BackupEngine&) = delete;
     BackupEngine& operator=(const BackupEngine&) = delete;
@@ -81,11 +107,13 @@ public:
     // Before the folder chooser opens: the scan ends at its next safe point.
     void stopScan();
     // The chooser closed with OK: the folders the user dropped and newly chose (each
-    // ending with "/"); the list itself is already in the application state.
-    void applyFolderChoice(std::set<std::string> removed, std::set<std::string> added);
+    // ending with "/"); the folder list itself holds the new choice already.
+    void applyFolderChoice(FolderChoice choice);
 
     void pause();
     void resume();
+    // Both workers end at their next safe point and nothing starts again.
+    void stop();
 
     // A watched folder's changes become pending rows as they happen.
     void StartWatching(const std::string& folder);
@@ -93,7 +121,8 @@ public:
     // Until every change seen so far is in the database; false when `timeout` passed.
     bool waitForChanges(std::chrono::milliseconds timeout);
 
-    // Until neither worker runs; false when `timeout` passed first.
+    // Until every request is carried out and neither worker runs; false when `timeout`
+    // passed first.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
 
     long long remainingCount() const { return remainingCount_; }
@@ -121,8 +150,20 @@ private:
     void wakeUpload() override;
     void changesDropped() override;
     void watchAccountFolders();
-    void runWorker(std::stop_token stop, void (BackupEngine::*work)(std::stop_token), bool& again,
-                   std::atomic<bool>& running);
+
+    // The control thread.
+    struct Request {
+        EngineCommand command;
+        FolderChoice choice{};
+    };
+    void submit(Request request);
+    void control(std::stop_token stop);
+    void carryOut(Request& request);
+    void launchScan();
+    void launchUpload();
+    void endWorkers(bool scan, bool upload);
+    void reapEnded();
+    void workerEnded(std::atomic<bool>& running);
 
     // scan_worker.cpp
     void scanWorker(std::stop_token stop);
@@ -150,6 +191,7 @@ private:
     void reportUnwritable();
     bool boxAnswers(std::stop_token& stop);
     bool waitForBox(std::stop_token& stop);
+    void renewSession(const std::shared_ptr<const Session>& refused);
 
     // item_upload.cpp
     int uploadFolder(const std::string& path);
@@ -163,12 +205,15 @@ private:
     void uploadThumbnails(const std::string& path);
     void setProgress(int percent);
 
-    DavCredentials davCredentials() const;
+    std::unique_ptr<BoxDavSession> davSession() const;
     bool sleepFor(std::stop_token& stop, std::chrono::milliseconds duration);
     bool waitWhilePaused(std::stop_token& stop, std::chrono::milliseconds poll);
-    std::string backupDb() const { return app_.backupDb(); }
+    const std::string& backupDb() const { return account_.backupDb; }
+    const std::string& userName() const { return account_.userName; }
 
-    AppState& app_;
+    const BackupAccount account_;
+    SessionHolder& session_;
+    const BackupFolders& folders_;
     const Settings& settings_;
     BackupObserver& observer_;
     const BackupTiming timing_;
@@ -210,12 +255,18 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable_any wake_;
 
-    std::mutex workersMutex_;
+    // Requests and the workers' ends, guarded by controlMutex_.
+    std::mutex controlMutex_;
+    std::condition_variable_any controlWake_;
+    std::deque<Request> requests_;
+    bool carrying_ = false;     // a request is being carried out
+    bool workerEnded_ = false;  // a worker ended and awaits its join
+    bool stopped_ = false;      // Stop was asked for: later requests are dropped
+    bool scanAgain_ = false;
+    bool uploadAgain_ = false;
     std::atomic<bool> scanRunning_{false};
     std::atomic<bool> uploadRunning_{false};
-    bool uploadAgain_ = false;  // guarded by workersMutex_
-    bool scanAgain_ = false;    // guarded by workersMutex_
-    std::atomic<bool> ending_{false};
+    // Owned by the control thread alone.
     std::jthread scanThread_;
     std::jthread uploadThread_;
 
@@ -227,6 +278,7 @@ private:
 
     ChangeJobs changeJobs_;
     CDirectoryChangeWatcher watcher_;
+    std::jthread control_;  // last: it starts once everything it uses exists
 };
 
 }  // namespace zorvane

@@ -22,6 +22,19 @@ inline constexpr char kBoxUnreachable[] = "无法连接vu，vu恢复连接后将
 inline constexpr char kRecordsUnwritable[] =
     "备份结果无法写入本地数据库（磁盘已满或不可写），备份已停止！请释放空间后重试！";
 
+// What the engine is asked to do. Each request returns at once; the engine carries it out
+// on its own thread, in order, and tells its observer when it is done.
+enum class EngineCommand {
+    Start,
+    StartScan,
+    StartUpload,
+    StopScan,
+    FolderChoice,
+    Pause,
+    Continue,
+    Stop
+};
+
 // Called on the engine's worker threads; never blocks them.
 class BackupObserver {
 public:
@@ -32,6 +45,13 @@ public:
     // Some folders are not watched (the system's watch limit): only the periodic full
     // scan finds their changes.
     virtual void watchingIncomplete() {}
+    // A request is carried out.
+    virtual void commandDone(EngineCommand /*command*/) {}
+    // A pass that sent something ended (or every fiftieth record went): the front end
+    // keeps the time as 上次备份时间.
+    virtual void lastBackupTime(std::string_view /*time*/) {}
+    // Rows of the account that failed, when a pass ends.
+    virtual void failedCount(long long /*count*/) {}
 };
 
 }  // namespace zorvane

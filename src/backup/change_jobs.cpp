@@ -20,9 +20,12 @@ bool SameJob(const ChangeJob& a, const ChangeJob& b) {
 
 }  // namespace
 
-ChangeJobs::ChangeJobs(const AppState& app, ChangeJobSink& sink,
+ChangeJobs::ChangeJobs(std::string userName, std::string backupDb, ChangeJobSink& sink,
                        std::chrono::milliseconds retryPause)
-    : app_(app), sink_(sink), retryPause_(retryPause) {
+    : userName_(std::move(userName)),
+      backupDb_(std::move(backupDb)),
+      sink_(sink),
+      retryPause_(retryPause) {
     worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
@@ -124,17 +127,17 @@ void ChangeJobs::perform(std::stop_token& stop, const ChangeJob& job) {
 
 void ChangeJobs::added(std::stop_token& stop, const std::string& path) {
     BackupRecord record;
-    if (!RecordOfPath(path, app_.userName, record)) return;
-    untilTaken(stop, [&] { return BackupInsertIfAbsent(app_.backupDb(), record); });
+    if (!RecordOfPath(path, userName_, record)) return;
+    untilTaken(stop, [&] { return BackupInsertIfAbsent(backupDb_, record); });
 }
 
 // The times are not compared: every modification sends the file again.
 void ChangeJobs::modified(std::stop_token& stop, const std::string& path) {
     BackupRecord record;
-    if (!RecordOfPath(path, app_.userName, record) || IsFolder(record)) return;
+    if (!RecordOfPath(path, userName_, record) || IsFolder(record)) return;
     sink_.rowChanging(record.pathMd5);
     untilTaken(stop, [&] {
-        return BackupUpdateTimes(app_.backupDb(), record.account, record.pathMd5, record.createTime,
+        return BackupUpdateTimes(backupDb_, record.account, record.pathMd5, record.createTime,
                                  record.modifyTime, kSuccessPending);
     });
 }
@@ -144,8 +147,8 @@ void ChangeJobs::modified(std::stop_token& stop, const std::string& path) {
 void ChangeJobs::renamed(std::stop_token& stop, const std::string& oldPath,
                          const std::string& newPath) {
     BackupRecord record;
-    if (!RecordOfPath(newPath, app_.userName, record)) return;
-    const std::string db = app_.backupDb();
+    if (!RecordOfPath(newPath, userName_, record)) return;
+    const std::string db = backupDb_;
     if (IsFolder(record)) {
         BackupBatch batch;
         CollectFolder(newPath, record.account, batch);

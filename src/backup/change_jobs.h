@@ -13,8 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
-
 namespace zorvane {
 
 enum class ChangeKind { Added, Modified, NameChanged };
@@ -41,7 +39,8 @@ class ChangeJobs {
 public:
     static constexpr std::size_t kMaxQueued = 65536;
 
-    ChangeJobs(const AppState& app, ChangeJobSink& sink, std::chrono::milliseconds retryPause);
+    ChangeJobs(std::string userName, std::string backupDb, ChangeJobSink& sink,
+               std::chrono::milliseconds retryPause);
     // Jobs still queued are dropped: the scan at the next start finds their changes.
     ~ChangeJobs();
     ChangeJobs(const ChangeJobs&) = delete;
@@ -65,7 +64,8 @@ private:
     bool untilTaken(std::stop_token& stop, Write write);
     void wake(bool queueEmpty);
 
-    const AppState& app_;
+    const std::string userName_;
+    const std::string backupDb_;
     ChangeJobSink& sink_;
     const std::chrono::milliseconds retryPause_;
 

@@ -17,8 +17,12 @@
 
 namespace zorvane {
 
-DavCredentials BackupEngine::davCredentials() const {
-    return {WideToLegacyString(app_.userName), app_.passwordCipher};
+// Read from the session as it stands: a renewed login may have moved the box's address.
+std::unique_ptr<BoxDavSession> BackupEngine::davSession() const {
+    const std::shared_ptr<const Session> signedIn = session_.current();
+    return std::make_unique<BoxDavSession>(
+        signedIn->boxHost, signedIn->boxPort,
+        DavCredentials{WideToLegacyString(signedIn->userName), signedIn->passwordCipher});
 }
 
 // The bar never moves back within a file, and the page hears of it only when it moved:
@@ -36,9 +40,9 @@ void BackupEngine::setProgress(int percent) {
 int BackupEngine::uploadFolder(const std::string& path) {
     progressPercent_ = 0;
     observer_.post(BackupCommand::RefreshProgress);
-    const BoxPaths paths = BoxPathsOf(app_.machineId, path, true);
-    BoxDavSession session(app_.boxHost, app_.boxPort, davCredentials());
-    const int result = FilePut(session, {"", "", paths.davFolder, true}, nullptr);
+    const BoxPaths paths = BoxPathsOf(account_.machineId, path, true);
+    const auto session = davSession();
+    const int result = FilePut(*session, {"", "", paths.davFolder, true}, nullptr);
     if (result == 0) setProgress(100);
     return result;
 }
@@ -56,25 +60,25 @@ int BackupEngine::uploadPlain(std::stop_token& stop, const std::string& path,
     pieceCount_ = 0;
     progressPercent_ = 0;
     observer_.post(BackupCommand::RefreshProgress);
-    const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
+    const BoxPaths paths = BoxPathsOf(account_.machineId, path, false);
     TransferProgress progress(*this, stop, true);
-    BoxDavSession session(app_.boxHost, app_.boxPort, davCredentials());
-    const int result = FilePut(session, {paths.davFile, path, paths.davFolder}, &progress, stop);
+    const auto session = davSession();
+    const int result = FilePut(*session, {paths.davFile, path, paths.davFolder}, &progress, stop);
     if (result != 0) return result;
     fileMd5 = progress.digest();
     return 0;
 }
 
 void BackupEngine::uploadThumbnails(const std::string& path) {
-    if (app_.tempFolder.empty() || !IsImageFile(path)) return;
-    const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
-    const ThumbnailFiles files = ThumbnailWorkFiles(app_.tempFolder);
+    if (account_.tempFolder.empty() || !IsImageFile(path)) return;
+    const BoxPaths paths = BoxPathsOf(account_.machineId, path, false);
+    const ThumbnailFiles files = ThumbnailWorkFiles(account_.tempFolder);
     MakeThumbnails(path, files);
     const std::string folder = ThumbnailFolder(paths.hash);
-    BoxDavSession big(app_.boxHost, app_.boxPort, davCredentials());
-    if (FilePutQuiet(big, {folder + "big.jpg", files.big, folder}) != 0) return;
-    BoxDavSession small(app_.boxHost, app_.boxPort, davCredentials());
-    FilePutQuiet(small, {folder + "small.jpg", files.small, folder});
+    const auto big = davSession();
+    if (FilePutQuiet(*big, {folder + "big.jpg", files.big, folder}) != 0) return;
+    const auto small = davSession();
+    FilePutQuiet(*small, {folder + "small.jpg", files.small, folder});
 }
 
 }  // namespace zorvane

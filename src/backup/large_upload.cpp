@@ -45,7 +45,7 @@ void LogDigestFailure(const std::string& path) {
 
 int BackupEngine::sendPieces(std::stop_token& stop, const std::string& path, long long size,
                              int first) {
-    const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
+    const BoxPaths paths = BoxPathsOf(account_.machineId, path, false);
     const std::string resume = ResumeFolder(paths.hash);
     const int pieces = PiecesOf(size, sizes_.piece);
     for (int piece = first; piece <= pieces; ++piece) {
@@ -54,8 +54,8 @@ int BackupEngine::sendPieces(std::stop_token& stop, const std::string& path, lon
         job.offset = offset;
         job.length = std::min(sizes_.piece, size - offset);
         TransferProgress progress(*this, stop, false);
-        BoxDavSession session(app_.boxHost, app_.boxPort, davCredentials());
-        if (const int result = FilePut(session, job, &progress, stop); result != 0) return result;
+        const auto session = davSession();
+        if (const int result = FilePut(*session, job, &progress, stop); result != 0) return result;
         if (stop.stop_requested()) return -1;
         piecesDone_ = piece;
         setProgress(static_cast<int>(100LL * piece / pieces));
@@ -102,16 +102,17 @@ int BackupEngine::uploadLarge(std::stop_token& stop, const BackupRecord& record,
 
 int BackupEngine::sendLarge(std::stop_token& stop, const std::string& path, long long size,
                             LargeUploadStep step) {
-    const BoxPaths paths = BoxPathsOf(app_.machineId, path, false);
-    CommandTarget box{app_.commandUrl, app_.sessionToken};
+    const BoxPaths paths = BoxPathsOf(account_.machineId, path, false);
+    const std::shared_ptr<const Session> signedIn = session_.current();
+    CommandTarget box{signedIn->commandUrl, signedIn->sessionToken};
     box.longTimeoutSeconds = static_cast<long>(timing_.largeCommandLimit.count());
     box.stop = stop;
     const std::string resume = ResumeFolder(paths.hash);
     const std::string hash = std::to_string(paths.hash);
     // Every WebDAV call runs in a session of its own, as the box expects.
     auto dav = [this](auto&& operation) {
-        BoxDavSession session(app_.boxHost, app_.boxPort, davCredentials());
-        return operation(session);
+        const auto session = davSession();
+        return operation(*session);
     };
     if (const int r = dav([&](BoxDavSession& s) { return FolderMake(s, paths.davFolder, stop); });
         r != 0)

@@ -55,7 +55,7 @@ void BackupEngine::writeBatch(BackupBatch& batch) {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastPendingCount_ >= kPendingCountInterval) {
         std::int64_t pending = 0;
-        BackupCountPending(backupDb(), app_.userName, pending);
+        BackupCountPending(backupDb(), userName(), pending);
         remainingCount_ = pending;
         lastPendingCount_ = now;
     }
@@ -83,13 +83,12 @@ bool BackupEngine::scanFolder(std::stop_token& stop, const std::string& folder,
 
         if (kind == EntryKind::Folder) {
             if (IsSystemFolder(path, origin)) continue;
-            batch[path] =
-                BackupRecord{app_.userName, path, PathMd5(path), 0, 0, "", kSuccessPending};
+            batch[path] = BackupRecord{userName(), path, PathMd5(path), 0, 0, "", kSuccessPending};
             if (!scanFolder(stop, path, origin, batch)) return false;
             continue;
         }
 
-        BackupRecord record{app_.userName,      path, PathMd5(path),  CreateTimeOf(info),
+        BackupRecord record{userName(),         path, PathMd5(path),  CreateTimeOf(info),
                             ModifyTimeOf(info), "",   kSuccessPending};
         batch[path] = std::move(record);
         if (batch.size() % kBatchFiles == 0) writeBatch(batch);
@@ -107,7 +106,7 @@ void BackupEngine::finishPass(BackupBatch& batch, BackupCommand announce) {
     batch.clear();
     startUpload();
     std::int64_t pending = 0;
-    BackupCountPending(backupDb(), app_.userName, pending);
+    BackupCountPending(backupDb(), userName(), pending);
     remainingCount_ = pending;
     if (pending != 0 && uploadRunning_) observer_.post(announce);
 }
@@ -116,7 +115,7 @@ void BackupEngine::scanWorker(std::stop_token stop) {
     if (!sleepFor(stop, timing_.firstScanDelay)) return;
     {
         std::lock_guard lock(removedLock_);
-        RunRemovalPass(backupDb(), app_.userName, removedFolders_);
+        RunRemovalPass(backupDb(), userName(), removedFolders_);
         removedFolders_.clear();
     }
     std::set<std::string> added;
@@ -127,17 +126,15 @@ void BackupEngine::scanWorker(std::stop_token stop) {
     BackupBatch batch;
     if (!added.empty()) {
         for (const std::string& folder : added)
-            if (!scanFolder(stop, folder, {folder, app_.homeFolder}, batch)) return;
+            if (!scanFolder(stop, folder, {folder, account_.homeFolder}, batch)) return;
         finishPass(batch, BackupCommand::UpdateRemaining);
         std::lock_guard lock(addedLock_);
         addedFolders_.clear();
     }
 
-    const BackupFolderList folders = app_.backupFolders;
-    for (const auto& [user, folder] : folders) {
-        if (strcasecmp(user.c_str(), app_.userName.c_str()) != 0 || added.contains(folder))
-            continue;
-        if (!scanFolder(stop, folder, {folder, app_.homeFolder}, batch)) return;
+    for (const std::string& folder : folders_.forUser(userName())) {
+        if (added.contains(folder)) continue;
+        if (!scanFolder(stop, folder, {folder, account_.homeFolder}, batch)) return;
     }
     finishPass(batch, BackupCommand::ScanFinished);
 }

@@ -13,6 +13,7 @@
 #include "backup/backup_engine.h"
 #include "foundation/backup_store.h"
 #include "foundation/super_log.h"
+#include "session/cloud_authenticate.h"
 
 namespace zorvane {
 
@@ -54,8 +55,19 @@ void BackupEngine::reportUnwritable() {
 }
 
 bool BackupEngine::boxAnswers(std::stop_token& stop) {
-    return HttpAnswers("http://" + app_.boxHost + ":" + std::to_string(app_.boxPort) + "/", stop) ==
-           0;
+    const std::shared_ptr<const Session> signedIn = session_.current();
+    const std::string url =
+        "http://" + signedIn->boxHost + ":" + std::to_string(signedIn->boxPort) + "/";
+    return HttpAnswers(url, stop) == 0;
+}
+
+// A refused session is renewed once for all its users: one new cloud login.
+void BackupEngine::renewSession(const std::shared_ptr<const Session>& refused) {
+    session_.renew(refused, [this](Session& next) {
+        CloudSession relay;
+        const int code = CloudAuthenticate(next, settings_, account_.localAddress, relay);
+        return code == kCloudAlreadyBound ? 0 : code;
+    });
 }
 
 bool BackupEngine::waitForBox(std::stop_token& stop) {

@@ -19,12 +19,10 @@
 #include <cerrno>
 #include <ctime>
 
-#include "app/preferences.h"
 #include "backup/backup_engine.h"
 #include "backup/failure_classes.h"
 #include "foundation/backup_store.h"
 #include "foundation/super_log.h"
-#include "session/cloud_authenticate.h"
 
 namespace zorvane {
 namespace {
@@ -129,8 +127,7 @@ void BackupEngine::deleteRow(const BackupRecord& record) {
 }
 
 void BackupEngine::markBackupTime() {
-    app_.lastBackupTime = NowText();
-    SaveSettings(app_, settings_);
+    observer_.lastBackupTime(NowText());
 }
 
 void BackupEngine::countRecord() {
@@ -149,7 +146,7 @@ void BackupEngine::refreshRemaining() {
     }
     lastUploadCount_ = now;
     std::int64_t count = 0;
-    BackupCountPending(backupDb(), app_.userName, count);
+    BackupCountPending(backupDb(), userName(), count);
     remainingCount_ = count > 0 ? count - 1 : 0;
 }
 
@@ -186,6 +183,7 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
     bool loggedInAgain = false;
     for (;;) {
         std::string fileMd5;
+        const std::shared_ptr<const Session> attemptSession = session_.current();
         const int result = uploadFile(stop, attempt, fileMd5);
         if (!fileMd5.empty()) attempt.fileMd5 = fileMd5;
         if (stop.stop_requested()) return;
@@ -197,9 +195,8 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
                 return;
             }
             loggedInAgain = true;
-            CloudSession relay;
             if (!sleepFor(stop, timing_.reloginWait)) return;
-            CloudAuthenticate(app_, settings_, relay, stop);
+            renewSession(attemptSession);
             if (!sleepFor(stop, timing_.reloginWait)) return;
             if (!boxAnswers(stop) && !waitForBox(stop)) return;
             continue;
@@ -247,7 +244,7 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
     for (;;) {
         std::int64_t after = 0;
         BackupBatch pending;
-        BackupSelectPendingPage(backupDb(), app_.userName, after, kPendingPage, pending);
+        BackupSelectPendingPage(backupDb(), userName(), after, kPendingPage, pending);
         if (pending.empty() || stop.stop_requested()) break;
         uploadActive_ = true;
         progressPercent_ = 0;
@@ -282,7 +279,7 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
                 if (!sleepFor(stop, timing_.uploadPause)) return;
             }
             pending.clear();
-            BackupSelectPendingPage(backupDb(), app_.userName, after, kPendingPage, pending);
+            BackupSelectPendingPage(backupDb(), userName(), after, kPendingPage, pending);
         }
         // A pass that gets here handled at least one record: however short, it shows.
         markBackupTime();
@@ -292,7 +289,8 @@ void BackupEngine::uploadWorker(std::stop_token stop) {
     }
     observer_.taskLine(kNoBackupTask);
     std::int64_t failed = 0;
-    BackupCountFailed(backupDb(), app_.userName, failed);
+    BackupCountFailed(backupDb(), userName(), failed);
+    observer_.failedCount(failed);
     if (failed != 0) observer_.errorReportAvailable(true);
     uploadActive_ = false;
 }

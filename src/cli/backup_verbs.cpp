@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "app/environment.h"
+#include "app/preferences_store.h"
+#include "app/session.h"
 #include "backup/backup_engine.h"
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
@@ -18,7 +20,8 @@ namespace {
 // terminal, a line per change otherwise.
 class PrintingBackup : public BackupObserver {
 public:
-    PrintingBackup() : terminal_(isatty(STDOUT_FILENO) != 0) {}
+    PrintingBackup(PreferencesStore& prefs, std::string& lastTime)
+        : terminal_(isatty(STDOUT_FILENO) != 0), prefs_(prefs), lastTime_(lastTime) {}
 
     void watch(const BackupEngine& engine) { engine_ = &engine; }
 
@@ -31,6 +34,11 @@ public:
         task_ = text;
     }
     void errorReportAvailable(bool) override {}
+    void lastBackupTime(std::string_view time) override {
+        prefs_.setLastBackupTime(time);
+        std::lock_guard lock(mutex_);
+        lastTime_ = time;
+    }
     void watchingIncomplete() override {
         std::lock_guard lock(mutex_);
         if (warnedIncomplete_) return;
@@ -66,6 +74,8 @@ private:
     }
 
     const bool terminal_;
+    PreferencesStore& prefs_;
+    std::string& lastTime_;  // read once the engine has ended
     const BackupEngine* engine_ = nullptr;
     std::mutex mutex_;
     std::string task_;
@@ -106,10 +116,14 @@ int RunBackup(Context& context) {
     if (!EnsureSession(context)) return kExitFailed;
     AppState& app = context.app;
 
-    PrintingBackup printer;
+    PreferencesStore prefs(app.configDb(), context.settings);
+    const BackupFolders folders(prefs);
+    SessionHolder session;
+    session.publish(SessionOf(app));
+    PrintingBackup printer(prefs, app.lastBackupTime);
     BackupTiming timing = BackupTiming::FromSettings(context.settings);
     timing.firstScanDelay = std::chrono::milliseconds(0);
-    BackupEngine engine(app, context.settings, printer, timing);
+    BackupEngine engine(BackupAccountOf(app), session, folders, context.settings, printer, timing);
     printer.watch(engine);
     if (watch) {
         engine.start();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/environment.h"
 #include "app/start_up.h"
 #include "foundation/terminal_text.h"
 #include "session/box_directory.h"
@@ -35,9 +34,7 @@ namespace {
 
 class PrintingLogin : public LoginObserver {
 public:
-    PrintingLogin(const AppState& app, bool quiet) : app_(app), quiet_(quiet) {}
-
-    void watch(LoginDiscovery& discovery) { discovery_ = &discovery; }
+    explicit PrintingLogin(bool quiet) : quiet_(quiet) {}
 
     void trayTip(std::string_view text) override {
         if (!quiet_) std::printf("%s\n", TerminalText(text).c_str());
@@ -49,21 +46,12 @@ public:
     void buttonsEnabled(bool) override {}
     void showDialog() override {}
     void post(LoginEvent, int) override {}
+    void needsBinding(const BindingInput& input) override { binding = input; }
 
-    // Binding needs a serial from the user: list the candidates and leave it to `bind`.
-    std::optional<int> bindBox(const BindingInput&) override {
-        if (discovery_) discovery_->waitFinished(kDiscoveryPatience);
-        std::printf("此账号还没有绑定泽瓦vu。可以绑定的泽瓦vu:\n");
-        for (const std::string& serial : UnboundBoxSerials(app_.foundBoxes))
-            std::printf("  %s\n", TerminalText(serial).c_str());
-        std::printf("绑定: zorvane-cli bind SERIAL\n");
-        return std::nullopt;
-    }
+    BindingInput binding;  // read once the login's worker has ended
 
 private:
-    const AppState& app_;
     const bool quiet_;
-    LoginDiscovery* discovery_ = nullptr;
 };
 
 // The listing itself is the answer; the device-list events only matter to the login.
@@ -127,30 +115,36 @@ std::optional<Credentials> TakeCredentials(Context& context) {
     return credentials;
 }
 
-bool LogIn(Context& context, const Credentials& credentials, bool remember, bool autoLogin,
-           bool quiet) {
+void PrintBindingChoice(const BindingInput& binding) {
+    std::printf("此账号还没有绑定泽瓦vu。可以绑定的泽瓦vu:\n");
+    for (const std::string& serial : UnboundBoxSerials(binding.unboundBoxes))
+        std::printf("  %s\n", TerminalText(serial).c_str());
+    std::printf("绑定: zorvane-cli bind SERIAL\n");
+}
+
+LoginEnd LogIn(Context& context, const Credentials& credentials, bool remember, bool autoLogin,
+               bool quiet) {
     AppState& app = context.app;
-    app.localAddress = FindLocalAddress();
     if (app.localAddress.empty()) {
         std::printf("%s\n", kNoNetworkMessage);
-        return false;
+        return {};
     }
-    app.machineId = MachineIdentity();
-
-    PrintingLogin printer(app, quiet);
+    PrintingLogin printer(quiet);
     LoginController login(app, context.settings, printer, quiet ? kUnpacedLogin : LoginPacing{});
     LoginDiscovery discovery(app, context.settings, login);
-    printer.watch(discovery);
     discovery.start();
     login.login(credentials.user, credentials.password, remember, autoLogin);
     login.wait();
-    return login.step() == LoginStep::Succeeded;
+    return {login.step(), std::move(printer.binding)};
 }
 
 bool EnsureSession(Context& context) {
     std::optional<Credentials> credentials = TakeCredentials(context);
-    return credentials &&
-           LogIn(context, *credentials, context.app.rememberPassword, context.app.autoLogin, true);
+    if (!credentials) return false;
+    const LoginEnd end =
+        LogIn(context, *credentials, context.app.rememberPassword, context.app.autoLogin, true);
+    if (end.step == LoginStep::NeedsBinding) PrintBindingChoice(end.binding);
+    return end.step == LoginStep::Succeeded;
 }
 
 }  // namespace zorvane::cli

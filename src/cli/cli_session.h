@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "session/login_controller.h"
 
 namespace zorvane::cli {
 
@@ -22,9 +23,18 @@ struct Credentials {
 // nullopt (with the reason printed) when there is none to be had.
 std::optional<Credentials> TakeCredentials(Context& context);
 
-// Logs in with `credentials`; true when the session is ready. `quiet` prints only failures.
-bool LogIn(Context& context, const Credentials& credentials, bool remember, bool autoLogin,
-           bool quiet);
+// How a login ended: Succeeded, NeedsBinding (with what the binding needs) or Failed.
+struct LoginEnd {
+    LoginStep step = LoginStep::Failed;
+    BindingInput binding;
+};
+
+// Logs in with `credentials`. `quiet` prints only failures.
+LoginEnd LogIn(Context& context, const Credentials& credentials, bool remember, bool autoLogin,
+               bool quiet);
+
+// After a login that ended in NeedsBinding: the boxes `bind` can take.
+void PrintBindingChoice(const BindingInput& binding);
 
 // The password typed on the terminal without echo; nullopt when stdin is no terminal.
 std::optional<std::string> AskPassword();

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "backup/cloud_status.h"
 #include "backup/download_queue.h"
 #include "backup/folder_list_fetch.h"
+#include "backup/permanent_choice.h"
 #include "backup/permanent_folders.h"
 #include "backup/restore_order.h"
 #include "backup/restore_status.h"
@@ -151,21 +151,15 @@ int RestoreOrder(Context& context) {
 
 int PermanentList(Context& context) {
     if (!Session(context)) return kExitFailed;
-    const BoxFolderAccess access = FolderAccessOf(context.app);
-    std::set<std::string> names;
-    if (ListShareFolders(access, "", names) != 0) {
+    PermanentFolderChoice choice;
+    if (LoadPermanentFolderChoice(FolderAccessOf(context.app), choice) != 0) {
         PrintLine("", kFetchFailedText);
         return kExitFailed;
     }
-    PermanentFolderSet permanent;
-    if (FetchPermanentFolders(access, permanent) != 0)
+    if (!choice.permanentRead)
         std::fputs("folderlist.dat could not be read: no folder is shown as permanent.\n", stderr);
-    for (const std::string& name : names)
-        std::printf("[%s] %s/\n", permanent.contains(name + "/") ? "x" : " ",
-                    TerminalText(name).c_str());
-    for (const std::string& folder : permanent)
-        if (!names.contains(folder.substr(0, folder.size() - 1)))
-            std::printf("[x] %s\n", TerminalText(folder).c_str());
+    for (const PermanentFolderRow& row : choice.rows)
+        std::printf("[%s] %s\n", row.permanent ? "x" : " ", TerminalText(row.folder).c_str());
     return kExitOk;
 }
 

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/environment.h"
-#include "app/preferences.h"
+#include "app/start_up.h"
 #include "cli/cli_context.h"
 #include "foundation/settings_file.h"
 #include "foundation/super_log.h"
@@ -98,8 +97,8 @@ int main(int argc, char** argv) {
     SuperLogScope log(SuperLogPlaces::FromEnvironment());
     AppState app;
     const Settings settings = LoadSettingsFile(SettingsFilePath());
-    PrepareFolders(app);
-    LoadSettings(app, settings);
+    // The verb is no start-up switch. Without a network the verbs that need none still run.
+    PrepareEnvironment(app, settings, CommandLine{}, WithoutNetwork::GoOn);
 
     cli::Context context{app, settings, std::vector<std::string>(args.begin() + 1, args.end())};
     return verb->run(context);

@@ -1,16 +1,12 @@
-#include <algorithm>
 #include <cstdio>
 
-#include "app/environment.h"
-#include "app/preferences.h"
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
 #include "foundation/terminal_text.h"
 #include "session/binding_controller.h"
-#include "session/box_directory.h"
-#include "session/box_discovery.h"
 #include "session/cloud_authenticate.h"
 #include "session/login_texts.h"
+#include "session/logout.h"
 
 namespace zorvane::cli {
 namespace {
@@ -47,22 +43,21 @@ int RunLogin(Context& context) {
         return kExitUsage;
     }
     if (!credentials) return kExitFailed;
-    if (!LogIn(context, *credentials, remember || autoLogin, autoLogin, false)) return kExitFailed;
+    const LoginEnd end = LogIn(context, *credentials, remember || autoLogin, autoLogin, false);
+    if (end.step == LoginStep::NeedsBinding) PrintBindingChoice(end.binding);
+    if (end.step != LoginStep::Succeeded) return kExitFailed;
     PrintSession(context.app);
     return kExitOk;
 }
 
 // Nothing is remembered any more, so no later start logs in by itself.
 int RunLogout(Context& context) {
-    AppState& app = context.app;
-    app.password.clear();
-    app.rememberPassword = false;
-    app.autoLogin = false;
-    SaveSettings(app, context.settings);
+    LogOut(context.app, context.settings, Logout::ForGood);
     return kExitOk;
 }
 
-// After a login answered 10001: binds the unbound box SERIAL to the account.
+// After a login that needed a binding: the login again, then the binding of the unbound
+// box SERIAL to the account.
 int RunBind(Context& context) {
     std::optional<Credentials> credentials = TakeCredentials(context);
     if (context.args.size() != 1) {
@@ -71,31 +66,15 @@ int RunBind(Context& context) {
     }
     if (!credentials) return kExitFailed;
     AppState& app = context.app;
-    app.userName = credentials->user;
-    app.password = credentials->password;
-    app.localAddress = FindLocalAddress();
-
-    CloudSession relay;
-    const int code = CloudAuthenticate(app, context.settings, relay);
-    if (code != kCloudNoBox) {
-        const std::string text =
-            LoginFailureText(code == 0 ? kCloudAlreadyBound : code, app.boxHost);
-        std::printf("%s\n", TerminalText(text).c_str());
-        return kExitFailed;
-    }
-
-    AddToFoundBoxes(ListMediaServers(context, kRootListingWait), app.foundBoxes);
-    BoxEntry box;
-    const auto unbound = UnboundBoxSerials(app.foundBoxes);
-    if (std::find(unbound.begin(), unbound.end(), context.args[0]) == unbound.end() ||
-        ChooseListedBox(app.foundBoxes, context.args[0], box) != 0) {
-        std::printf("%s\n", kVanishedBoxText);
-        return kExitFailed;
-    }
+    const LoginEnd end = LogIn(context, *credentials, app.rememberPassword, app.autoLogin, true);
+    if (end.step == LoginStep::Succeeded)
+        std::printf("%s\n",
+                    TerminalText(LoginFailureText(kCloudAlreadyBound, app.boxHost)).c_str());
+    if (end.step != LoginStep::NeedsBinding) return kExitFailed;
 
     PrintingBinding printer;
-    BindingController binding({app.userName, app.passwordCipher, relay.token}, printer);
-    binding.bind(box);
+    BindingController binding(end.binding, printer, BindingPacingOf(context.settings));
+    if (binding.bind(context.args[0]) != 0) return kExitFailed;
     binding.wait();
     return binding.step() == BindingStep::Bound ? kExitOk : kExitFailed;
 }

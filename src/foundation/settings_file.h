@@ -18,6 +18,8 @@ struct Settings {
     std::string publisherKey;
     int scanPauseMs = 100;
     int uploadPauseMs = 500;
+    int bindingStepMs = 200;         // each wait of the binding's progress strip
+    int bindingSettleMs = 1000;      // each of its 70 waits while the box initialises
     std::string discoveryInterface;  // empty: every interface
 };
 

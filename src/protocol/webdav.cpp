@@ -44,6 +44,18 @@ void LogFailure(const char* what, int neonCode, ne_session* session) {
 // a system call per block, which is most of what a large piece costs besides the wire.
 constexpr std::size_t kReadAhead = 1 << 20;
 
+// Sends `request` and ends it; an answer outside 2xx is an error with its status line.
+int DispatchExpecting2xx(ne_session* session, ne_request* request) {
+    int code = ne_request_dispatch(request);
+    const ne_status* status = ne_get_status(request);
+    if (code == NE_OK && status->klass != 2) {
+        code = NE_ERROR;
+        ne_set_error(session, "%d %s", status->code, status->reason_phrase);
+    }
+    ne_request_destroy(request);
+    return code;
+}
+
 struct BodySource {
     int fd;
     long long offset, length, sent = 0;
@@ -120,13 +132,7 @@ int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer,
     session.useTimeouts(kDavTimeoutSeconds, kDavTimeoutSeconds);
     ne_request* request = ne_request_create(session.get(), "PUT", job.remoteFilePath.c_str());
     ne_set_request_body_provider(request, length, ProvideBody, &source);
-    int code = ne_request_dispatch(request);
-    const ne_status* status = ne_get_status(request);
-    if (code == NE_OK && status->klass != 2) {
-        code = NE_ERROR;
-        ne_set_error(session.get(), "%d %s", status->code, status->reason_phrase);
-    }
-    ne_request_destroy(request);
+    const int code = DispatchExpecting2xx(session.get(), request);
     if (code != NE_OK) LogFailure("FilePut::ne_put", code, session.get());
     if (code != NE_OK && stop.stop_requested()) return -1;
     return DavResultOf(session.get(), code);
@@ -170,13 +176,7 @@ int Get(BoxDavSession& session, const std::string& remotePath, int fd, const Tra
     BodySink sink{fd, limits.maxBytes, &stop, session.get()};
     ne_request* request = ne_request_create(session.get(), "GET", remotePath.c_str());
     ne_add_response_body_reader(request, ne_accept_2xx, TakeBody, &sink);
-    int code = ne_request_dispatch(request);
-    const ne_status* status = ne_get_status(request);
-    if (code == NE_OK && status->klass != 2) {
-        code = NE_ERROR;
-        ne_set_error(session.get(), "%d %s", status->code, status->reason_phrase);
-    }
-    ne_request_destroy(request);
+    const int code = DispatchExpecting2xx(session.get(), request);
     return code;
 }
 

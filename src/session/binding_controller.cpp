@@ -13,6 +13,11 @@ constexpr int kNoAnswer = 5;
 
 }  // namespace
 
+BindingPacing BindingPacingOf(const Settings& settings) {
+    return {std::chrono::milliseconds(settings.bindingStepMs),
+            std::chrono::milliseconds(settings.bindingSettleMs)};
+}
+
 BindingController::BindingController(const BindingInput& input, BindingObserver& observer,
                                      BindingPacing pacing)
     : input_(input), observer_(observer), pacing_(pacing) {}
@@ -21,10 +26,16 @@ BindingController::~BindingController() {
     close();
 }
 
-void BindingController::bind(const BoxEntry& box) {
+int BindingController::bind(const std::string& serial) {
     close();
+    BoxEntry box;
+    if (ChooseListedBox(input_.unboundBoxes, serial, box) != 0) {
+        observer_.resultLine(kVanishedBoxText);
+        return -1;
+    }
     step_ = BindingStep::Binding;
     worker_ = std::jthread([this, box](std::stop_token stop) { run(stop, box); });
+    return 0;
 }
 
 void BindingController::wait() {

@@ -1,8 +1,11 @@
 #pragma once
 
-// Binding an unbound box to the account, everything but the drawing.
+// Binding an unbound box to the account, everything but the drawing. It starts from what
+// a login that ended in NeedsBinding found; every front end binds through it.
 //
-//   box chosen ─> wait ─> box login (token of the cloud) ─ no answer ─> code 5
+//   box chosen ─ not among the unbound boxes ─> "非常严重的错误！"
+//     v
+//   wait ─> box login (token of the cloud) ─ no answer ─> code 5
 //                            │ (its result is not examined)
 //                            v
 //                  wait ─> SETCFG ACCOUNT ─ no answer ─> code 5; refused ─> its code
@@ -15,10 +18,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <thread>
 
-#include "app/app_state.h"
+#include "foundation/settings_file.h"
 #include "session/login_controller.h"
 
 namespace zorvane {
@@ -29,6 +33,9 @@ struct BindingPacing {
     std::chrono::milliseconds step{200};
     std::chrono::milliseconds settle{1000};  // each of the 70 waits while the box initialises
 };
+
+// The pacing the settings file asks for ([binding] step_ms and settle_ms).
+BindingPacing BindingPacingOf(const Settings& settings);
 
 class BindingObserver {
 public:
@@ -46,8 +53,10 @@ public:
     BindingController(const BindingController&) = delete;
     BindingController& operator=(const BindingController&) = delete;
 
-    // Starts binding `box` (its address, on the box's fixed port).
-    void bind(const BoxEntry& box);
+    // Starts binding the box list's choice `serial`, one of the input's unbound boxes, at
+    // its address on the box's fixed port. -1, with kVanishedBoxText shown and nothing
+    // started, when it is none of them.
+    int bind(const std::string& serial);
     void wait();
     // Ends a running binding; the result stays 0 unless it already succeeded.
     void close();

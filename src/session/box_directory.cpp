@@ -42,10 +42,16 @@ int ChooseUserBox(const FoundBoxes& foundBoxes, std::string_view accountTag, Box
     return -1;
 }
 
+FoundBoxes UnboundBoxes(const FoundBoxes& foundBoxes) {
+    FoundBoxes unbound;
+    for (const auto& [serial, entry] : foundBoxes)
+        if (Contains(entry.path, kUnboundBoxPathPrefix)) unbound.emplace(serial, entry);
+    return unbound;
+}
+
 std::vector<std::string> UnboundBoxSerials(const FoundBoxes& foundBoxes) {
     std::vector<std::string> serials;
-    for (const auto& [serial, entry] : foundBoxes)
-        if (Contains(entry.path, kUnboundBoxPathPrefix)) serials.push_back(serial);
+    for (const auto& [serial, entry] : UnboundBoxes(foundBoxes)) serials.push_back(serial);
     return serials;
 }
 

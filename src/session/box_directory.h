@@ -29,7 +29,9 @@ void AddToFoundBoxes(const std::vector<BoxEntry>& rootListing, FoundBoxes& found
 // `accountTag`. 0 with `currentBox` set, -1 when there is none (or no tag).
 int ChooseUserBox(const FoundBoxes& foundBoxes, std::string_view accountTag, BoxEntry& currentBox);
 
-// The serials the box list offers for binding: the unbound boxes, in serial order.
+// The boxes the box list offers for binding: the unbound ones.
+FoundBoxes UnboundBoxes(const FoundBoxes& foundBoxes);
+// Their serials, in serial order.
 std::vector<std::string> UnboundBoxSerials(const FoundBoxes& foundBoxes);
 
 // The box list's choice: 0 with `currentBox` set, -1 when `serial` is not found

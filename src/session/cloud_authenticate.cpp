@@ -27,18 +27,18 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port) {
     return true;
 }
 
-int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay,
-                      std::stop_token stop) {
+int CloudAuthenticate(Session& session, const Settings& settings, const std::string& localAddress,
+                      CloudSession& relay, std::stop_token stop) {
     constexpr std::size_t kFieldLimit = 511;
-    const std::string legacyPassword = WideToLegacyString(app.password, kFieldLimit);
-    app.passwordDigest = Md5TextHex(legacyPassword);
-    app.passwordCipher =
+    const std::string legacyPassword = WideToLegacyString(session.password, kFieldLimit);
+    session.passwordDigest = Md5TextHex(legacyPassword);
+    session.passwordCipher =
         CredentialEncrypt(CredentialSetKey(settings.credentialKey), legacyPassword);
 
     int code = 1;
     relay = CloudSession{};
-    if (CloudLogin(CloudLoginUrl(settings), WideToLegacyString(app.userName, kFieldLimit),
-                   app.passwordDigest, app.localAddress, relay, code, std::move(stop)) != 0)
+    if (CloudLogin(CloudLoginUrl(settings), WideToLegacyString(session.userName, kFieldLimit),
+                   session.passwordDigest, localAddress, relay, code, std::move(stop)) != 0)
         return kCloudUnreachable;
     if (code != 0 && code != kCloudAlreadyBound) return code;
     if (!IsHttpUrl(relay.url)) return kCloudRelayRefused;
@@ -46,10 +46,23 @@ int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& rel
     std::string host;
     int port = 0;
     if (!SplitRelayUrl(relay.url, host, port)) return 1;
-    app.sessionToken = relay.token;
-    app.commandUrl = relay.url + "/message/";
-    app.boxHost = std::move(host);
-    app.boxPort = port;
+    session.sessionToken = relay.token;
+    session.commandUrl = relay.url + "/message/";
+    session.boxHost = std::move(host);
+    session.boxPort = port;
+    return code;
+}
+
+int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay,
+                      std::stop_token stop) {
+    Session session = SessionOf(app);
+    const int code = CloudAuthenticate(session, settings, app.localAddress, relay, std::move(stop));
+    app.passwordDigest = session.passwordDigest;
+    app.passwordCipher = session.passwordCipher;
+    app.sessionToken = session.sessionToken;
+    app.commandUrl = session.commandUrl;
+    app.boxHost = session.boxHost;
+    app.boxPort = session.boxPort;
     return code;
 }
 

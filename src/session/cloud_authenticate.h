@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/session.h"
 #include "foundation/settings_file.h"
 #include "protocol/login_requests.h"
 
@@ -34,6 +35,9 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port);
 // kCloudRelayRefused (and no session) for a relay address that is not http or https.
 // `relay` receives the cloud's answer (url and token). A stop request ends the request at
 // once: the cloud counts as unreachable then.
+int CloudAuthenticate(Session& session, const Settings& settings, const std::string& localAddress,
+                      CloudSession& relay, std::stop_token stop = {});
+// The same for the login dialog's state.
 int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay,
                       std::stop_token stop = {});
 

@@ -128,10 +128,13 @@ bool LoginController::cloudLogin(std::stop_token& stop) {
     CloudSession relay;
     const int code = CloudAuthenticate(app_, settings_, relay, stop);
     if (stop.stop_requested()) return true;
-    cloudToken_ = relay.token;
     if (code == kCloudUnreachable) {
         fail(code);
         return false;
+    }
+    if (code == kCloudNoBox) {
+        needBinding(stop, relay.token);
+        return true;
     }
     if (code != 0 && code != kCloudAlreadyBound) {
         fail(code);
@@ -180,11 +183,7 @@ void LoginController::lanLogin(std::stop_token& stop) {
     observer_.progress(0);
     if (!pause(stop, 20, pacing_.step)) return;
 
-    {
-        std::unique_lock lock(sleepMutex_);
-        sleep_.wait_for(lock, stop, kDiscoveryPatience,
-                        [this] { return discoveryFinished_.load(); });
-    }
+    if (!awaitDiscovery(stop)) return;
     int chosen;
     {
         std::lock_guard lock(boxesMutex_);
@@ -220,6 +219,36 @@ void LoginController::lanLogin(std::stop_token& stop) {
     succeed();
 }
 
+// The box list offers what the box listing found, so the binding waits for it as the LAN
+// login does.
+void LoginController::needBinding(std::stop_token& stop, const std::string& cloudToken) {
+    if (!awaitDiscovery(stop)) return;
+    BindingInput input{app_.userName, app_.passwordCipher, cloudToken, {}};
+    {
+        std::lock_guard lock(boxesMutex_);
+        input.unboundBoxes = UnboundBoxes(app_.foundBoxes);
+    }
+    observer_.progress(-1);
+    observer_.buttonsEnabled(true);
+    progress_ = 0;
+    step_ = LoginStep::NeedsBinding;
+    observer_.needsBinding(input);
+}
+
+// False when stopped; a listing that never finishes is given up after its patience.
+bool LoginController::awaitDiscovery(std::stop_token& stop) {
+    std::unique_lock lock(sleepMutex_);
+    sleep_.wait_for(lock, stop, kDiscoveryPatience, [this] { return discoveryFinished_.load(); });
+    return !stop.stop_requested();
+}
+
+void LoginController::showBindingResult(int bindingResult) {
+    const std::string text = LoginFailureText(kCloudNoBox, app_.boxHost, bindingResult);
+    observer_.messageLine(text);
+    observer_.showDialog();
+    observer_.trayTip(kLoginFailedTip + text);
+}
+
 void LoginController::readBoxInformation(std::stop_token& stop) {
     BoxIdentity identity;
     if (GetHostName(StoppedBy({app_.commandUrl, app_.sessionToken}, stop), identity) == 0) {
@@ -246,19 +275,12 @@ void LoginController::succeed() {
 void LoginController::fail(int code) {
     observer_.post(LoginEvent::Failed, code);
     observer_.progress(-1);
-    std::optional<std::string> text;
-    if (code == kCloudNoBox) {
-        if (const std::optional<int> bound =
-                observer_.bindBox({app_.userName, app_.passwordCipher, cloudToken_}))
-            text = LoginFailureText(code, app_.boxHost, *bound);
-    } else {
-        text = LoginFailureText(code, app_.boxHost);
-    }
-    if (text) observer_.messageLine(*text);
+    const std::string text = LoginFailureText(code, app_.boxHost);
+    observer_.messageLine(text);
     observer_.buttonsEnabled(true);
     progress_ = 0;
     observer_.showDialog();
-    if (text) observer_.trayTip(kLoginFailedTip + *text);
+    observer_.trayTip(kLoginFailedTip + text);
     if (code != kCloudUnreachable) step_ = LoginStep::Failed;
 }
 

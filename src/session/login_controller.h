@@ -2,26 +2,29 @@
 
 // Everything the login dialog does apart from drawing.
 //
-//   login ─> empty name or password? ──yes──> "* 用户名和密码不能为空"
-//              │ no: trim, lower-case, account tag, save settings
-//              v
-//   Cloud: pacing ─> cloud authentication ──10003 or unreachable──> Lan
-//              │ other failure ─> Failed(code)                          │
-//              v                                                         v
-//         box login through the relay              dots, pacing, this account's box in foundBoxes?
-//              │ no answer: Failed(1); refused: Failed(code)   none: Failed(10002), Failed(0)
-//              v                                                         v
-//         box information ─> Succeeded (1035)          box login on the LAN (token "1") ─> box
-//         information
-//                                                                        ─> Succeeded (1035),
-//                                                                        lanMode
-//   A cloud answer of 10001 (no box yet) asks the observer to run the binding first.
+//   login ─> empty name or password? ──yes──> Failed: "* 用户名和密码不能为空"
+//     │ no: trim, lower-case, account tag, save settings
+//     v
+//   Cloud: pacing ─> cloud authentication ─┬─ 10003 or unreachable ─> Lan
+//     │ 0 or 11002                         ├─ 10001 (no box yet) ─> box listing ─> NeedsBinding
+//     v                                    └─ any other ─> Failed(code)
+//   box login through the relay ─ no answer: Failed(1); refused: Failed(code)
+//     v
+//   box information ─> Succeeded (1035)
+//
+//   Lan: dots, pacing ─> this account's box in foundBoxes? ─ none ─> Failed(10002), Failed(0)
+//     v
+//   box login on the LAN (token "1") ─ no answer or refused ─> Failed(code), Failed(0)
+//     v
+//   box information ─> Succeeded (1035), lanMode
+//
+// NeedsBinding is an end like the others: the observer hears what the binding needs and the
+// worker is done. The front end runs the binding, shows its result, and the user logs in again.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -29,12 +32,13 @@
 
 #include "app/app_state.h"
 #include "foundation/settings_file.h"
+#include "session/box_directory.h"
 
 namespace zorvane {
 
 enum class LoginEvent : int { Succeeded = 1035, Failed = 1036 };
 
-enum class LoginStep { Idle, Cloud, Lan, Succeeded, Failed };
+enum class LoginStep { Idle, Cloud, Lan, Succeeded, NeedsBinding, Failed };
 
 // The waits that pace the login's progress strip (and give discovery its time).
 struct LoginPacing {
@@ -51,13 +55,16 @@ inline constexpr LoginPacing kUnpacedLogin{
 // pacing normally gives it all the time it needs.
 inline constexpr std::chrono::seconds kDiscoveryPatience{10};
 
+// What a login that ended in NeedsBinding hands to the binding.
 struct BindingInput {
     std::string userName;
     std::string passwordCipher;
-    std::string cloudToken;
+    std::string cloudToken;   // the cloud's answer of 10001; the box takes it for the binding
+    FoundBoxes unboundBoxes;  // what the box list offers, by serial
 };
 
-// The dialog's side. Called on the login's worker thread.
+// The dialog's side. Called on the login's worker thread, and on the caller's by login()
+// and showBindingResult().
 class LoginObserver {
 public:
     virtual ~LoginObserver() = default;
@@ -68,9 +75,8 @@ public:
     virtual void showDialog() = 0;
     // 1035 once the session is ready, or 1036 with each failure code as it is shown.
     virtual void post(LoginEvent event, int code) = 0;
-    // 10001: the account has no box. The binding's result (1 bound, 0 not), or
-    // nullopt when this front end binds elsewhere.
-    virtual std::optional<int> bindBox(const BindingInput& input) = 0;
+    // The login ended in NeedsBinding: the account has no box yet (10001).
+    virtual void needsBinding(const BindingInput& input) = 0;
 };
 
 class LoginController {
@@ -94,6 +100,10 @@ public:
     void wait();
     LoginStep step() const { return step_.load(); }
 
+    // After the binding that a NeedsBinding end led to (1 bound, 0 not): the message line,
+    // the dialog and the tray tip tell the user when to log in again.
+    void showBindingResult(int bindingResult);
+
     // The box listing filled `foundBoxes`; later waits run at the normal pace.
     void discoveryFinished();
     // Guards `foundBoxes` between the box listing and the LAN login.
@@ -102,6 +112,8 @@ public:
 private:
     void run(std::stop_token stop);
     bool cloudLogin(std::stop_token& stop);
+    void needBinding(std::stop_token& stop, const std::string& cloudToken);
+    bool awaitDiscovery(std::stop_token& stop);
     void lanLogin(std::stop_token& stop);
     void readBoxInformation(std::stop_token& stop);
     void succeed();
@@ -115,7 +127,6 @@ private:
     std::atomic<LoginStep> step_{LoginStep::Idle};
     std::atomic<bool> discoveryFinished_{false};
     int progress_ = 0;
-    std::string cloudToken_;
     std::mutex boxesMutex_;
     std::mutex sleepMutex_;
     std::condition_variable_any sleep_;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,6 +86,14 @@ public:
         lines.emplace_back(text);
     }
     void errorReportAvailable(bool shown) override { errorReport = shown; }
+    void lastBackupTime(std::string_view time) override {
+        std::lock_guard lock(mutex);
+        lastTime = time;
+    }
+    void commandDone(EngineCommand command) override {
+        std::lock_guard lock(mutex);
+        done.push_back(command);
+    }
 
     bool saw(const std::string& line) {
         std::lock_guard lock(mutex);
@@ -94,6 +103,8 @@ public:
     std::mutex mutex;
     std::vector<BackupCommand> commands;
     std::vector<std::string> lines;
+    std::string lastTime;
+    std::vector<EngineCommand> done;
     std::atomic<bool> pausedSeen{false};
     std::atomic<bool> errorReport{false};
 };
@@ -142,8 +153,24 @@ protected:
     std::string userFolder(const std::string& name) {
         const std::string path = folder / ("home/" + name);
         fs::create_directories(path);
-        app.backupFolders.emplace(app.userName, path + "/");
+        std::string entry;
+        folders().add(app.userName, path, entry);
         return path;
+    }
+
+    // The stored preferences and folder list of the data folder as it is when first used.
+    PreferencesStore& prefs() {
+        if (!prefs_) prefs_.emplace(app.configDb(), settings);
+        return *prefs_;
+    }
+    BackupFolders& folders() {
+        if (!folders_) folders_.emplace(prefs());
+        return *folders_;
+    }
+    // The engine's account, with the session published as `app` holds it now.
+    BackupAccount account() {
+        session.publish(SessionOf(app));
+        return BackupAccountOf(app);
     }
 
     std::string onBox(const std::string& localPath) {
@@ -151,7 +178,7 @@ protected:
     }
 
     void runUntilIdle() {
-        BackupEngine engine(app, settings, page, timing);
+        BackupEngine engine(account(), session, folders(), settings, page, timing);
         engine.start();
         ASSERT_TRUE(engine.waitUntilIdle(120s));
     }
@@ -196,9 +223,14 @@ protected:
     BoxStack& stack;
     testing::TempFolder folder;
     AppState app;
+    SessionHolder session;
     Settings settings;
     BackupTiming timing;
     RecordingPage page;
+
+private:
+    std::optional<PreferencesStore> prefs_;
+    std::optional<BackupFolders> folders_;
 };
 
 }  // namespace zorvane

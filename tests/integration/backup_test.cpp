@@ -96,33 +96,22 @@ TEST_F(Backup, SubfoldersOfAFolderChosenUnderVarAreSent) {
     const testing::ScopedEnv underVar("TMPDIR", "/var/tmp");
     const testing::TempFolder home;
     WriteFile(home / "Docs/sub/report.txt", "report");
-    app.backupFolders.emplace(app.userName, home.path() + "/");
+    std::string entry;
+    folders().add(app.userName, home.path(), entry);
     runUntilIdle();
     EXPECT_EQ(ReadFile(onBox(home / "Docs/sub/report.txt")), "report");
 }
 
-// 上次备份时间 tells when the last pass that sent anything ended, however short it was,
-// and is kept in config.db.
-TEST_F(Backup, LastBackupTimeIsKeptWhenAPassEnds) {
-    struct Case {
-        int files;
-        bool kept;
-    };
-    for (const Case c : {Case{0, false}, Case{7, true}, Case{50, true}}) {
-        SCOPED_TRACE(std::to_string(c.files) + " files");
-        const std::string name = "Docs" + std::to_string(c.files);
-        app.dataFolder = folder / ("data-" + name);
-        fs::create_directories(app.dataFolder);
-        app.lastBackupTime = kNeverBackedUp;
-        app.backupFolders.clear();
-        const std::string docs = userFolder(name);
-        for (int i = 0; i < c.files; ++i) WriteFile(docs + "/f" + std::to_string(i), "x");
+// 上次备份时间 tells when the last pass that sent anything ended, however short it was.
+TEST_F(Backup, LastBackupTimeIsToldWhenAPassEnds) {
+    for (const int files : {0, 7, 50}) {
+        SCOPED_TRACE(std::to_string(files) + " files");
+        page.lastTime.clear();
+        const std::string docs = userFolder("Docs" + std::to_string(files));
+        for (int i = 0; i < files; ++i) WriteFile(docs + "/f" + std::to_string(i), "x");
         runUntilIdle();
-        EXPECT_EQ(app.lastBackupTime != kNeverBackedUp, c.kept) << app.lastBackupTime;
-        AppState stored;
-        stored.dataFolder = app.dataFolder;
-        LoadSettings(stored, settings);
-        EXPECT_EQ(stored.lastBackupTime, app.lastBackupTime);
+        std::lock_guard lock(page.mutex);
+        EXPECT_EQ(page.lastTime.empty(), files == 0) << page.lastTime;
     }
 }
 
@@ -188,14 +177,14 @@ TEST_F(CommandLine, RemovedFolderSendsNothingMore) {
             app.backupDb(), {app.userName, path, PathMd5(path), 46000, 46000, "", success}));
     }
     WriteFile(keep + "/kept.txt", "kept");
-    SaveSettings(app, settings);
+    prefs().setAccount(app.userName, app.password, true, true);
 
     ASSERT_EQ(cli({"folders", "remove", docs}), 0);
     EXPECT_EQ(stored(), std::set<std::string>{keep + "/"});
     EXPECT_TRUE(hasRow(docs + "/sent.txt"));
     for (const auto& [path, success] : left) EXPECT_FALSE(hasRow(path)) << path;
 
-    app.backupFolders = {{app.userName, keep + "/"}};
+    folders().reload();
     runUntilIdle();
     EXPECT_EQ(ReadFile(onBox(keep + "/kept.txt")), "kept");
     EXPECT_EQ(ReadFile(onBox(docs + "/sent.txt")), "sent");
@@ -206,8 +195,8 @@ TEST_F(CommandLine, RemovedFolderSendsNothingMore) {
 // for it, least of all "/".
 TEST_F(CommandLine, RemovalNeedsTheAbsolutePathOfAnEntry) {
     const std::string docs = userFolder("Docs");
-    app.backupFolders.emplace(app.userName, "/");
-    SaveSettings(app, settings);
+    prefs().addBackupFolderRow(app.userName, "/");
+    prefs().setAccount(app.userName, app.password, true, true);
     const std::set<std::string> listed = {"/", docs + "/"};
     struct Case {
         std::string path;
@@ -261,7 +250,7 @@ TEST_F(Backup, FullBoxPausesUntilContinued) {
     const std::string docs = userFolder("Docs");
     WriteFile(docs + "/f.txt", "x");
     stack.davFault("507");
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     for (int i = 0; i < 500 && !page.pausedSeen; ++i) std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(page.pausedSeen);
@@ -318,7 +307,7 @@ TEST_F(LargeBackup, ExactMultipleOfThePieceSizeSendsSixteenPieces) {
     const std::size_t from = logLines();
     {
         // The pause holds the transfer itself, within a second.
-        BackupEngine engine(app, settings, page, timing);
+        BackupEngine engine(account(), session, folders(), settings, page, timing);
         engine.start();
         for (int i = 0; i < 6000 && engine.piecesDone() < 2; ++i) std::this_thread::sleep_for(10ms);
         engine.pause();
@@ -346,7 +335,7 @@ TEST_F(LargeBackup, CutOffUploadResumesAndChangedContentStartsAfresh) {
     const std::string file = docs + "/video.mkv";
     const std::string md5 = LargeFile(file, 900000000, "first ");
     {
-        BackupEngine engine(app, settings, page, timing);
+        BackupEngine engine(account(), session, folders(), settings, page, timing);
         engine.start();
         for (int i = 0; i < 6000 && engine.piecesDone() < 5; ++i) std::this_thread::sleep_for(10ms);
         stack.davFault("500");

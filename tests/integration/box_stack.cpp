@@ -177,4 +177,16 @@ AppState BoxStack::signedIn(const std::string& dataFolder) const {
     return app;
 }
 
+void BoxStack::setBox(const char* member, const nlohmann::json& value) const {
+    nlohmann::json changed = state();
+    changed["boxes"][0][member] = value;
+    setState(changed);
+}
+
+void BoxStack::boxFault(const std::string& command, const nlohmann::json& fault) const {
+    nlohmann::json changed = state();
+    changed["faults"]["box"][command] = fault;
+    setState(changed);
+}
+
 }  // namespace zorvane::testing

@@ -37,6 +37,9 @@ public:
 
     nlohmann::json state() const;
     void setState(const nlohmann::json& state) const;
+    // One member of the first box's state; one fault switch of the box's commands.
+    void setBox(const char* member, const nlohmann::json& value) const;
+    void boxFault(const std::string& command, const nlohmann::json& fault) const;
     // The state as the stack started; every test begins from it.
     void resetState() const;
 

@@ -1,12 +1,15 @@
 // zorvane-cli against the box stack, run as a user runs it: its exit code, what it prints
 // and the memory it took, in a private home of its own.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,8 +17,14 @@
 #include <map>
 #include <sstream>
 
+#include "app/environment.h"
+#include "app/start_up.h"
 #include "backup/folder_list_fetch.h"
 #include "box_stack.h"
+#include "session/account_tag.h"
+#include "session/box_directory.h"
+#include "session/cloud_authenticate.h"
+#include "session/login_texts.h"
 #include "temp_folder.h"
 
 extern char** environ;
@@ -30,6 +39,7 @@ using testing::BoxStack;
 constexpr long long kFlood = 200ll << 20;
 // What the program itself takes, with room to spare; a flood kept whole is far above it.
 constexpr long kModestKibibytes = 96 * 1024;
+constexpr char kUnshare[] = "/usr/bin/unshare";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -58,8 +68,9 @@ protected:
         fs::remove_all(stack.storage(0) + "/cli");
     }
 
-    // zorvane-cli ARGS with the home, XDG folders and settings of this test.
-    CliRun run(const std::vector<std::string>& args) {
+    // zorvane-cli ARGS with the home, XDG folders and settings of this test; `offline` runs
+    // it in a network namespace of its own that has no interface up.
+    CliRun run(const std::vector<std::string>& args, bool offline = false) {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -80,6 +91,7 @@ protected:
         envp.push_back(nullptr);
 
         std::vector<std::string> argText = {stack.var("ZV_BIN") + "/zorvane-cli"};
+        if (offline) argText.insert(argText.begin(), {kUnshare, "--net", "--"});
         argText.insert(argText.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : argText) argv.push_back(arg.data());
@@ -111,6 +123,12 @@ protected:
         const CliRun login = run({"login", "--user", stack.var("ZV_USER"), "--password",
                                   stack.var("ZV_PASSWORD"), "--remember"});
         ASSERT_EQ(login.exitCode, 0) << login.out;
+    }
+
+    void addAccount(const std::string& user, const std::string& password) {
+        editState([&](nlohmann::json& state) {
+            state["accounts"].push_back({{"user", user}, {"password", password}});
+        });
     }
 
     void editState(const std::function<void(nlohmann::json&)>& change) {
@@ -235,6 +253,82 @@ TEST_F(Cli, LocateOfNothingSaysSoAndFails) {
         const CliRun located = run({"locate", path});
         EXPECT_EQ(located.exitCode, 1);
         EXPECT_EQ(located.out, "Not found: " + path + "\n");
+    }
+}
+
+// An account without a box: the login lists the unbound box and fails, bind takes it (only
+// a box the listing offers, and only while the account has none), and the login then opens it.
+TEST_F(Cli, LoginListsTheUnboundBoxesAndBindTakesOne) {
+    std::ofstream(home / "zorvane.ini", std::ios::app) << "[binding]\nstep_ms = 0\nsettle_ms = 0\n";
+    addAccount("carol", "carol-secret");
+    const std::string unbound = stack.boxSerial(1);
+    const CliRun login = run({"login", "--user", "carol", "--password", "carol-secret"});
+    EXPECT_EQ(login.exitCode, 1);
+    EXPECT_NE(login.out.find("此账号还没有绑定泽瓦vu。可以绑定的泽瓦vu:\n  " + unbound +
+                             "\n绑定: zorvane-cli bind SERIAL\n"),
+              std::string::npos)
+        << login.out;
+
+    struct Case {
+        std::string serial;
+        int exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"VU-NOT-LISTED", 1, kVanishedBoxText},
+        {stack.boxSerial(0), 1, kVanishedBoxText},  // alice's
+        {unbound, 0, BindingResultText(0)},
+        {unbound, 1, LoginFailureText(kCloudAlreadyBound, "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        const CliRun bind = run({"bind", c.serial, "--password", "carol-secret"});
+        EXPECT_EQ(bind.exitCode, c.exitCode);
+        EXPECT_EQ(bind.out, c.says + "\n");
+    }
+    EXPECT_EQ(stack.state()["boxes"][1]["boundTag"], AccountTag("carol"));
+
+    const CliRun again = run({"login", "--password", "carol-secret"});
+    EXPECT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_NE(again.out.find("序列号: " + unbound + "\n"), std::string::npos) << again.out;
+}
+
+// Without a network the verbs that need none run as ever; a login says what is missing.
+TEST_F(Cli, VerbsThatNeedNoNetworkRunWithoutOne) {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) == 0) {
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        freeaddrinfo(found);
+        if (IsUsableLocalAddress(text)) GTEST_SKIP() << "the host name alone gives an address";
+    }
+    if (access(kUnshare, X_OK) != 0) GTEST_SKIP() << kUnshare;
+    logIn();
+    const std::string madeDocs = home / "docs";
+    mkdir(madeDocs.c_str(), 0700);
+    const std::string docs = fs::canonical(madeDocs).string();
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"folders", "add", docs}, 0, docs + "/\n"},
+        {{"folders", "list"}, 0, docs + "/\n"},
+        {{"status"}, 0, "上次备份时间"},
+        {{"login", "--password", stack.var("ZV_PASSWORD")}, 1, kNoNetworkMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const CliRun offline = run(c.args, true);
+        EXPECT_EQ(offline.exitCode, c.exitCode) << offline.out;
+        EXPECT_NE(offline.out.find(c.says), std::string::npos) << offline.out;
     }
 }
 

@@ -35,7 +35,7 @@ protected:
 // The page starts the upload once the report closed with a change.
 TEST_F(Report, RetryAllThenCloseSendsTheFiles) {
     failTwoFiles();
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     ErrorReport report(app.backupDb(), app.userName);
     ASSERT_EQ(report.rows().size(), 2u);
     EXPECT_EQ(report.rows()[0].reason, "未知错误：500");

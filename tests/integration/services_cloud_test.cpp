@@ -8,8 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +19,7 @@
 #include "backup/cloud_status.h"
 #include "backup/download_queue.h"
 #include "backup/folder_list_fetch.h"
+#include "backup/permanent_choice.h"
 #include "backup/permanent_folders.h"
 #include "backup/restore_order.h"
 #include "backup/restore_status.h"
@@ -86,15 +87,9 @@ protected:
     }
     ~CloudServices() override { stack.resetState(); }
 
-    void setBox(const char* member, const nlohmann::json& value) {
-        nlohmann::json state = stack.state();
-        state["boxes"][0][member] = value;
-        stack.setState(state);
-    }
+    void setBox(const char* member, const nlohmann::json& value) { stack.setBox(member, value); }
     void boxFault(const std::string& command, const nlohmann::json& fault) {
-        nlohmann::json state = stack.state();
-        state["faults"]["box"][command] = fault;
-        stack.setState(state);
+        stack.boxFault(command, fault);
     }
     std::vector<testing::LoggedRequest> sent(const std::string& command) {
         std::vector<testing::LoggedRequest> found;
@@ -455,6 +450,59 @@ TEST_F(CloudServices, PermanentFoldersRemovedThenAdded) {
     const CommandTarget unreachable{"http://127.0.0.1:1/message/", "1"};
     EXPECT_EQ(UpdatePermanentFolders(unreachable, after, {}, page), 7);
     EXPECT_EQ(page.message, "更新备份文件夹列表失败！请重试！Error Code 7");
+}
+
+// The chooser starts from the share's folders, the permanent ones ticked, and the permanent
+// folders the share's top does not show; without folderlist.dat nothing is ticked.
+TEST_F(CloudServices, PermanentFolderChoiceMergesTheShareWithThePermanentFolders) {
+    const std::string share = stack.storage(0);
+    for (const char* name : {"choice-a", "choice-b/2013"})
+        fs::create_directories(share + "/" + name);
+    setBox("permanentFolders", {"/zorva/storage/choice-a/", "/zorva/storage/choice-b/2013/"});
+    const BoxFolderAccess access = FolderAccessOf(app);
+
+    struct Case {
+        const char* story;
+        std::function<void()> fault;
+        int result;
+        bool permanentRead;
+        std::vector<std::pair<std::string, bool>> rows;  // ours, in their order
+        const char* last;  // the permanent folder below the share's top comes after all of it
+    };
+    const Case cases[] = {
+        {"both read",
+         [] {},
+         0,
+         true,
+         {{"choice-a/", true}, {"choice-b/", false}, {"choice-b/2013/", true}},
+         "choice-b/2013/"},
+        {"no folderlist.dat",
+         [&] {
+             boxFault("RECOVERY/QUERYDIR", {{"result", "5"}});
+         },
+         0,
+         false,
+         {{"choice-a/", false}, {"choice-b/", false}},
+         nullptr},
+        {"no share listing", [&] { stack.davFault("403"); }, 403, false, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        c.fault();
+        PermanentFolderChoice choice;
+        EXPECT_EQ(LoadPermanentFolderChoice(access, choice), c.result);
+        stack.davFault("");
+        EXPECT_EQ(choice.permanentRead, c.permanentRead);
+        std::vector<std::pair<std::string, bool>> ours;
+        for (const PermanentFolderRow& row : choice.rows)
+            if (row.folder.starts_with("choice-")) ours.emplace_back(row.folder, row.permanent);
+        EXPECT_EQ(ours, c.rows);
+        if (c.last) {
+            EXPECT_EQ(choice.rows.back().folder, c.last);
+        }
+    }
+    fs::remove_all(share + "/choice-a");
+    fs::remove_all(share + "/choice-b");
 }
 
 TEST_F(CloudServices, LongChoicesGoInPartsAndOverlongPathsAreNotSent) {

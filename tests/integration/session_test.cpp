@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "box_stack.h"
@@ -35,15 +37,15 @@ public:
         std::lock_guard lock(mutex);
         events.emplace_back(static_cast<int>(event), code);
     }
-    std::optional<int> bindBox(const BindingInput& input) override {
-        if (!onBind) return std::nullopt;
-        return onBind(input);
+    void needsBinding(const BindingInput& input) override {
+        std::lock_guard lock(mutex);
+        bindings.push_back(input);
     }
 
     std::mutex mutex;
     std::vector<std::string> tips, lines;
     std::vector<std::pair<int, int>> events;
-    std::function<int(const BindingInput&)> onBind;
+    std::vector<BindingInput> bindings;
 
 private:
     void record(std::vector<std::string>& to, std::string_view text) {
@@ -73,14 +75,12 @@ protected:
 
     // Logs in as the user the story needs, with discovery running as in the dialog.
     LoginStep logIn(const std::string& user, const std::string& password) {
-        LoginController login(app, settings, observer, kUnpacedLogin);
-        LoginDiscovery discovery(app, settings, login);
-        discovery_ = &discovery;
+        login = std::make_unique<LoginController>(app, settings, observer, kUnpacedLogin);
+        LoginDiscovery discovery(app, settings, *login);
         discovery.start();
-        login.login(user, password, true, false);
-        login.wait();
-        discovery_ = nullptr;
-        return login.step();
+        login->login(user, password, true, false);
+        login->wait();
+        return login->step();
     }
 
     void cloudFault(const nlohmann::json& fault) {
@@ -105,8 +105,10 @@ protected:
     testing::TempFolder folder;
     AppState app;
     RecordingLogin observer;
-    LoginDiscovery* discovery_ = nullptr;  // while a login runs
+    std::unique_ptr<LoginController> login;  // the last one, for what follows its end
 };
+
+constexpr BindingPacing kUnpacedBinding{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
 
 TEST_F(Session, CloudLoginOpensASessionThroughTheRelay) {
     ASSERT_EQ(logIn("  " + stack.var("ZV_USER") + " ", stack.var("ZV_PASSWORD")),
@@ -253,37 +255,74 @@ TEST_F(Session, NoBoxOfThisAccountOnTheLan) {
     EXPECT_EQ(lastLine(), "访问vu()无响应, 请退出程序重新登录");
 }
 
-// An account without a box binds the unbound one; its UUID then carries the account's tag.
-TEST_F(Session, AccountWithoutBoxBindsTheUnboundBox) {
+// An account without a box: the login ends in NeedsBinding with the cloud's token and the
+// unbound box of the LAN, the binding takes that box, and the next login opens it.
+TEST_F(Session, AccountWithoutBoxIsBoundThenLogsIn) {
     addAccount("carol", "carol-secret");
+    ASSERT_EQ(logIn("carol", "carol-secret"), LoginStep::NeedsBinding);
+    ASSERT_EQ(observer.bindings.size(), 1u);
+    const BindingInput input = observer.bindings[0];
+    EXPECT_EQ(input.userName, "carol");
+    EXPECT_EQ(input.passwordCipher, app.passwordCipher);
+    const nlohmann::json state = stack.state();
+    std::string issued;
+    for (const auto& account : state["accounts"])
+        if (account["user"] == "carol") issued = account["token"].get<std::string>();
+    EXPECT_FALSE(issued.empty());
+    EXPECT_EQ(input.cloudToken, issued);
+    EXPECT_EQ(UnboundBoxSerials(input.unboundBoxes), std::vector<std::string>{stack.boxSerial(1)});
+    EXPECT_TRUE(observer.events.empty());  // no failure was shown
+    EXPECT_TRUE(app.sessionToken.empty());
+
     SilentBinding bindingView;
-    observer.onBind = [&](const BindingInput& input) {
-        // The box list shows what the box listing found: let it finish.
-        EXPECT_TRUE(discovery_->waitFinished(kDiscoveryPatience));
-        BoxEntry unbound;
-        const auto serials = UnboundBoxSerials(app.foundBoxes);
-        EXPECT_EQ(serials, std::vector<std::string>{stack.boxSerial(1)});
-        if (serials.empty() || ChooseListedBox(app.foundBoxes, serials[0], unbound) != 0) return 0;
-        BindingController binding(input, bindingView,
-                                  {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
-        binding.bind(unbound);
-        binding.wait();
-        return binding.bindingResult();
-    };
-    EXPECT_EQ(logIn("carol", "carol-secret"), LoginStep::Failed);
-    EXPECT_EQ(observer.events.front(), std::make_pair(1036, 10001));
-    EXPECT_EQ(lastLine(), kBindingSucceededLine);
+    BindingController binding(input, bindingView, kUnpacedBinding);
+    ASSERT_EQ(binding.bind(stack.boxSerial(1)), 0);
+    binding.wait();
+    EXPECT_EQ(binding.bindingResult(), 1);
     EXPECT_EQ(bindingView.line, BindingResultText(0));
     EXPECT_EQ(stack.state()["boxes"][1]["boundTag"], AccountTag("carol"));
+    login->showBindingResult(binding.bindingResult());
+    EXPECT_EQ(lastLine(), kBindingSucceededLine);
+    EXPECT_EQ(observer.tips.back(), kLoginFailedTip + std::string(kBindingSucceededLine));
 
-    // Binding a box that is already bound fails with the box's code.
-    SilentBinding again;
-    BindingController second({"carol", app.passwordCipher, "token"}, again,
-                             {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
-    second.bind(app.foundBoxes.at(stack.boxSerial(1)));
-    second.wait();
-    EXPECT_EQ(second.bindingResult(), 0);
-    EXPECT_NE(again.line, BindingResultText(0));
+    ASSERT_EQ(logIn("carol", "carol-secret"), LoginStep::Succeeded);
+    EXPECT_EQ(observer.bindings.size(), 1u);
+    EXPECT_EQ(app.boxSerial, stack.boxSerial(1));
+    EXPECT_EQ(app.boxHost, stack.boxAddress(1));
+}
+
+// The box list's choice that is no unbound box binds nothing; a box that refuses shows its
+// code's text and the binding may be tried again.
+TEST_F(Session, BindingOfABoxThatCantBeTakenFails) {
+    addAccount("carol", "carol-secret");
+    ASSERT_EQ(logIn("carol", "carol-secret"), LoginStep::NeedsBinding);
+    BindingInput input = observer.bindings.at(0);
+    // Alice's box, as if it had been bound after the listing.
+    input.unboundBoxes[stack.boxSerial(0)] = app.foundBoxes.at(stack.boxSerial(0));
+    const auto aliceTag = stack.state()["boxes"][0]["boundTag"];
+    struct Case {
+        std::string serial;
+        int started;
+        BindingStep step;
+    };
+    for (const Case& c : {Case{"VU-NOT-LISTED", -1, BindingStep::Idle},
+                          Case{stack.boxSerial(0), 0, BindingStep::Failed}}) {
+        SCOPED_TRACE(c.serial);
+        stack.resetLog();
+        SilentBinding view;
+        BindingController binding(input, view, kUnpacedBinding);
+        ASSERT_EQ(binding.bind(c.serial), c.started);
+        binding.wait();
+        EXPECT_EQ(binding.step(), c.step);
+        EXPECT_EQ(binding.bindingResult(), 0);
+        EXPECT_EQ(view.line, c.started == 0 ? BindingResultText(binding.lastCode())
+                                            : std::string(kVanishedBoxText));
+        EXPECT_EQ(stack.state()["boxes"][0]["boundTag"], aliceTag);
+        const auto log = stack.log();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const auto& r) { return r.command == "SETCFG/ACCOUNT"; }),
+                  c.started == 0 ? 1 : 0);
+    }
 }
 
 TEST(Toggles, RememberAndAutoFollowEachOther) {

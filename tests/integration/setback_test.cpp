@@ -54,15 +54,9 @@ protected:
         BackupCountPending(app.backupDb(), app.userName, none);
     }
 
-    void setBox(const char* member, const nlohmann::json& value) {
-        nlohmann::json state = stack.state();
-        state["boxes"][0][member] = value;
-        stack.setState(state);
-    }
+    void setBox(const char* member, const nlohmann::json& value) { stack.setBox(member, value); }
     void boxFault(const std::string& command, const nlohmann::json& fault) {
-        nlohmann::json state = stack.state();
-        state["faults"]["box"][command] = fault;
-        stack.setState(state);
+        stack.boxFault(command, fault);
     }
     // Off the network: the relay refuses, and the cloud, asked for a new session, says the
     // box is offline.
@@ -115,7 +109,8 @@ TEST_F(Setbacks, CutOffLargeUploadResumesWhereItStood) {
         const std::size_t from = logLines();
         if (!c.upEndFault.is_null()) boxFault("SERVICE/UP_END", c.upEndFault);
         {
-            BackupEngine engine(app, settings, holding, timing, kTestSizes);
+            BackupEngine engine(account(), session, folders(), settings, holding, timing,
+                                kTestSizes);
             holding.follow(&engine, c.cut == Cut::None ? 0 : 3);
             engine.start();
             if (c.cut != Cut::None) {
@@ -135,7 +130,8 @@ TEST_F(Setbacks, CutOffLargeUploadResumesWhereItStood) {
         }
         holding.follow(nullptr, 0);
         if (c.cut == Cut::Stop) {
-            BackupEngine again(app, settings, holding, timing, kTestSizes);
+            BackupEngine again(account(), session, folders(), settings, holding, timing,
+                               kTestSizes);
             again.start();
             ASSERT_TRUE(again.waitUntilIdle(60s));
         }
@@ -159,7 +155,7 @@ TEST_F(Setbacks, UnreachableBoxIsWaitedForUntilItIsBack) {
         const std::string file = docs + "/" + c.name;
         const std::string md5 = LargeFile(file, c.size, c.name, kTestPiece);
         boxAway();
-        BackupEngine engine(app, settings, page, timing, kTestSizes);
+        BackupEngine engine(account(), session, folders(), settings, page, timing, kTestSizes);
         engine.start();
         ASSERT_TRUE(Eventually([&] { return engine.boxUnreachable(); }));
         EXPECT_TRUE(page.saw(kBoxUnreachable));
@@ -178,7 +174,8 @@ TEST_F(Setbacks, StopEndsTheWaitForTheBoxAtOnce) {
     timing.boxRetryLongest = std::chrono::hours(1);
     WriteFile(docs + "/a.txt", "a");
     boxAway();
-    auto engine = std::make_unique<BackupEngine>(app, settings, page, timing);
+    auto engine =
+        std::make_unique<BackupEngine>(account(), session, folders(), settings, page, timing);
     engine->start();
     ASSERT_TRUE(Eventually([&] { return engine->boxUnreachable(); }));
     auto ended = std::async(std::launch::async, [&] { engine.reset(); });
@@ -199,7 +196,7 @@ TEST_F(Setbacks, PieceNumberBeyondTheFileIsNoAnswer) {
             kSuccessPending));
         boxFault("SERVICE/GETLAST_CHILD", {{"answer", {{"CHILDFILENAME", named}}}, {"count", 1}});
         stack.resetLog();
-        BackupEngine engine(app, settings, page, timing, kTestSizes);
+        BackupEngine engine(account(), session, folders(), settings, page, timing, kTestSizes);
         engine.startUpload();
         ASSERT_TRUE(engine.waitUntilIdle(60s));
         EXPECT_EQ(commandsSent("SERVICE/UP_END"), 1);
@@ -235,7 +232,7 @@ TEST_F(Setbacks, RefusedOutcomeEndsThePassAndNothingGoesTwice) {
 
     fs::permissions(app.backupDb(), fs::perms::owner_read);
     WithoutFileOverride asUser;
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.startUpload();
     ASSERT_TRUE(engine.waitUntilIdle(60s));
     EXPECT_TRUE(engine.recordsUnwritable());

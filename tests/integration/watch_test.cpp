@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -62,7 +63,11 @@ private:
                                       UniqueFd toParent) {
         {
             RecordingPage page;
-            BackupEngine engine(app, settings, page, timing);
+            PreferencesStore prefs(app.configDb(), settings);
+            const BackupFolders folders(prefs);
+            SessionHolder session;
+            session.publish(SessionOf(app));
+            BackupEngine engine(BackupAccountOf(app), session, folders, settings, page, timing);
             engine.start();
             const char answer = engine.waitUntilIdle(60s) ? 'y' : 'n';
             if (write(toParent.get(), &answer, 1) == 1) {
@@ -106,7 +111,7 @@ protected:
 
 TEST_F(Watching, FilesMadeChangedAndRenamedWhileRunningReachTheBox) {
     WriteFile(docs + "/report.txt", "first draft");
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     ASSERT_TRUE(arrived(docs + "/report.txt", "first draft"));
 
@@ -134,7 +139,7 @@ TEST_F(Watching, FilesMadeChangedAndRenamedWhileRunningReachTheBox) {
 }
 
 TEST_F(Watching, FoldersMadeMovedInAndRenamedWhileRunningReachTheBox) {
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     ASSERT_TRUE(engine.waitUntilIdle(30s));
 
@@ -170,7 +175,7 @@ TEST_F(Watching, FoldersMadeMovedInAndRenamedWhileRunningReachTheBox) {
 TEST_F(Watching, FileChangedDuringItsUploadIsSentAgain) {
     const std::string video = docs + "/clip.bin";
     WriteFile(video, std::string(64 << 20, 'a'));
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     ASSERT_TRUE(Eventually(
         [&] { return engine.currentFile() == "clip.bin" && engine.progressPercent() > 0; }));
@@ -200,8 +205,41 @@ TEST_F(Watching, ChangesLostInAQueueOverflowAreFoundByAScan) {
 }
 
 // An unpacked archive: hundreds of files at once, each row written and each file sent.
+// The chooser confirmed again and again while another program keeps rewriting watched
+// files: each choice is carried out at once (it once hung for good), and afterwards every
+// file reaches the box as it was last written.
+TEST_F(Watching, FolderChoiceConfirmedWhileFilesChangeIsCarriedOutEachTime) {
+    constexpr int kFiles = 50;
+    for (int i = 0; i < kFiles; ++i) WriteFile(docs + "/f" + std::to_string(i), "0");
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
+    engine.start();
+    ASSERT_TRUE(engine.waitUntilIdle(60s));
+
+    std::atomic<int> round{0};
+    std::jthread writer([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const std::string text = std::to_string(++round);
+            for (int i = 0; i < kFiles; ++i) WriteFile(docs + "/f" + std::to_string(i), text);
+        }
+    });
+    const auto choicesDone = [&] {
+        std::lock_guard lock(page.mutex);
+        return std::count(page.done.begin(), page.done.end(), EngineCommand::FolderChoice);
+    };
+    for (int choice = 1; choice <= 200; ++choice) {
+        engine.applyFolderChoice({});
+        ASSERT_TRUE(Eventually([&] { return choicesDone() == choice; }, 2s)) << choice;
+    }
+    writer.request_stop();
+    writer.join();
+
+    const std::string last = std::to_string(round);
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_TRUE(arrived(docs + "/f" + std::to_string(i), last)) << i;
+}
+
 TEST_F(Watching, BurstOfChangesIsSentWhole) {
-    BackupEngine engine(app, settings, page, timing);
+    BackupEngine engine(account(), session, folders(), settings, page, timing);
     engine.start();
     ASSERT_TRUE(engine.waitUntilIdle(30s));
 

@@ -9,6 +9,7 @@
 #include "backup/cloud_status.h"
 #include "backup/download_queue.h"
 #include "backup/folder_lists.h"
+#include "backup/permanent_choice.h"
 #include "backup/permanent_folders.h"
 #include "backup/restore_status.h"
 
@@ -199,6 +200,21 @@ TEST(PermanentFolders, RemovalsThenAdditionsAsStoragePaths) {
     const PermanentFolderChanges none = DiffPermanentFolders({"a/"}, {"a/"});
     EXPECT_TRUE(none.removals.empty() && none.additions.empty());
     EXPECT_EQ(PermanentFolderFailureText(-1), "更新备份文件夹列表失败！请重试！Error Code -1");
+}
+
+// The chooser's rows: the share's folders with their ticks, then the permanent folders
+// that are none of them, so no permanent folder goes unseen.
+TEST(PermanentFolders, ShareFoldersThenTheOtherPermanentOnes) {
+    const auto rows = MergePermanentFolders({"a", "b c", "照片"}, {"a/", "old/", "照片/2013/"});
+    std::vector<std::pair<std::string, bool>> seen;
+    for (const PermanentFolderRow& row : rows) seen.emplace_back(row.folder, row.permanent);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"a/", true},
+                                                               {"b c/", false},
+                                                               {"照片/", false},
+                                                               {"old/", true},
+                                                               {"照片/2013/", true}}));
+    EXPECT_TRUE(MergePermanentFolders({}, {}).empty());
+    EXPECT_EQ(MergePermanentFolders({}, {"x/"}).size(), 1u);
 }
 
 TEST(ReadTwice, RetriesUntilASuccessThenReadsAgainUntilASecondOne) {

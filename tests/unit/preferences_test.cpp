@@ -8,6 +8,7 @@
 
 #include "app/environment.h"
 #include "foundation/config_store.h"
+#include "session/logout.h"
 #include "temp_folder.h"
 
 namespace zorvane {
@@ -54,6 +55,34 @@ TEST_F(Preferences, FreshStoreAsksOnCloseHidesToTrayAndTicksBothLoginBoxes) {
     EXPECT_TRUE(app.autoLogin);
     EXPECT_EQ(app.lastBackupTime, "0000-00-00 00:00:00");
     EXPECT_TRUE(app.backupFolders.empty());
+}
+
+// After any logout this process's next login dialog waits for the user; a logout for good
+// also forgets the password and both ticks, so no later start logs in by itself either.
+TEST_F(Preferences, LogoutKeepsOrForgetsTheRememberedAccount) {
+    struct Case {
+        Logout scope;
+        bool remembered;
+    };
+    for (const Case& c : {Case{Logout::ThisRun, true}, Case{Logout::ForGood, false}}) {
+        SCOPED_TRACE(c.remembered);
+        app.userName = "alice";
+        app.password = "pa55";
+        app.rememberPassword = true;
+        app.autoLogin = true;
+        app.logoutRequested = false;
+        SaveSettings(app, settings);
+        LogOut(app, settings, c.scope);
+        EXPECT_TRUE(app.logoutRequested);
+
+        AppState restarted;
+        restarted.dataFolder = folder.path();
+        LoadSettings(restarted, settings);
+        EXPECT_EQ(restarted.userName, "alice");
+        EXPECT_EQ(restarted.password, c.remembered ? "pa55" : "");
+        EXPECT_EQ(restarted.rememberPassword, c.remembered);
+        EXPECT_EQ(restarted.autoLogin, c.remembered);
+    }
 }
 
 TEST_F(Preferences, SaveThenLoadRestoresEveryStoredMember) {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -58,7 +57,7 @@ public:
     void progress(int) override {}
     void showDialog() override {}
     void post(LoginEvent, int) override {}
-    std::optional<int> bindBox(const BindingInput&) override { return std::nullopt; }
+    void needsBinding(const BindingInput&) override {}
     void bindEnabled(bool) override {}
     void resultLine(std::string_view) override {}
     void show(const UpdateView&) override {}
@@ -165,9 +164,11 @@ const StopCase kCases[] = {
      }},
     {"Binding", kDefaultBoxPort,
      [](World& w) -> std::shared_ptr<void> {
-         auto binding = std::make_shared<BindingController>(BindingInput{"alice", "c1", "t1"},
-                                                            w.front, BindingPacing{0ms, 0ms});
-         binding->bind({"vu", "upnp://vu/", w.app.boxHost, kDefaultBoxPort, "S1"});
+         const BoxEntry box{"vu", "upnp://vu/", w.app.boxHost, kDefaultBoxPort, "S1"};
+         auto binding = std::make_shared<BindingController>(
+             BindingInput{"alice", "c1", "t1", {{box.serial, box}}}, w.front,
+             BindingPacing{0ms, 0ms});
+         binding->bind(box.serial);
          return binding;
      }},
     {"UpdateCheck", 0,
