@@ -29,15 +29,18 @@ BoxNetworkController::~BoxNetworkController() {
         std::lock_guard lock(mutex_);
         closing_ = true;
     }
+    for (std::list<Worker>* workers : {&loads_, &applies_})
+        for (Worker& worker : *workers) worker.thread.request_stop();
     loads_.clear();
     applies_.clear();
 }
 
-void BoxNetworkController::start(std::list<Worker>& workers, std::function<void()> work) {
+void BoxNetworkController::start(std::list<Worker>& workers, const CommandTarget& box,
+                                 std::function<void(const CommandTarget&)> work) {
     workers.remove_if([](const Worker& worker) { return worker.done->load(); });
     auto done = std::make_shared<std::atomic<bool>>(false);
-    workers.push_back({std::jthread([work = std::move(work), done] {
-                           work();
+    workers.push_back({std::jthread([box, work = std::move(work), done](std::stop_token stop) {
+                           work(StoppedBy(box, std::move(stop)));
                            *done = true;
                        }),
                        done});
@@ -51,8 +54,9 @@ void BoxNetworkController::load() {
         loaded_ = BoxNetworkRecord{};
         edited_ = BoxNetworkRecord{};
     }
-    const CommandTarget box{app_.commandUrl, app_.sessionToken};
-    start(loads_, [this, box, generation] { runLoad(box, generation); });
+    for (Worker& worker : loads_) worker.thread.request_stop();
+    start(loads_, {app_.commandUrl, app_.sessionToken},
+          [this, generation](const CommandTarget& box) { runLoad(box, generation); });
 }
 
 void BoxNetworkController::runLoad(const CommandTarget& box, unsigned generation) {
@@ -102,8 +106,8 @@ void BoxNetworkController::apply(const std::string& name, const std::string& pas
         edited = edited_;
         observer_.buttonsEnabled(false);
     }
-    const CommandTarget box{app_.commandUrl, app_.sessionToken};
-    start(applies_, [this, box, loaded, edited] { runApply(box, loaded, edited); });
+    start(applies_, {app_.commandUrl, app_.sessionToken},
+          [this, loaded, edited](const CommandTarget& box) { runApply(box, loaded, edited); });
 }
 
 void BoxNetworkController::runApply(const CommandTarget& box, const BoxNetworkRecord& loaded,

@@ -89,7 +89,7 @@ public:
     BoxNetworkController(const BoxNetworkController&) = delete;
     BoxNetworkController& operator=(const BoxNetworkController&) = delete;
 
-    // On creation and "刷新": a load still running is abandoned, both records reset.
+    // On creation and "刷新": a load still running is stopped, both records reset.
     void load();
     // The access point's cross (true) or tick (false).
     void setAccessPoint(bool on);
@@ -114,7 +114,9 @@ private:
     void runLoad(const CommandTarget& box, unsigned generation);
     void runApply(const CommandTarget& box, const BoxNetworkRecord& loaded,
                   const BoxNetworkRecord& edited);
-    void start(std::list<Worker>& workers, std::function<void()> work);
+    // Runs `work` with the box's commands ended by the worker's stop token.
+    void start(std::list<Worker>& workers, const CommandTarget& box,
+               std::function<void(const CommandTarget&)> work);
 
     const AppState& app_;
     NetworkPageObserver& observer_;
@@ -124,8 +126,7 @@ private:
     int loadResult_ = -1;
     bool closing_ = false;
     std::atomic<bool> applying_{false};
-    // Abandoned loads may still wait for a silent box; they finish on their own and are
-    // cleared away by the next start.
+    // A stopped load ends at its running command and is cleared away by the next start.
     std::list<Worker> loads_;
     std::list<Worker> applies_;
 };

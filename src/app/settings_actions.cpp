@@ -78,10 +78,12 @@ bool ClearBackupRecords(const AppState& app) {
            BackupDeleteAccount(app.backupDb(), app.userName);
 }
 
-int SwitchBoxPower(const AppState& app, BoxPower power, BoxPowerObserver& observer) {
-    const CommandTarget box{app.commandUrl, app.sessionToken};
+int SwitchBoxPower(const AppState& app, BoxPower power, BoxPowerObserver& observer,
+                   std::stop_token stop) {
+    const CommandTarget box = StoppedBy({app.commandUrl, app.sessionToken}, stop);
     const bool reboot = power == BoxPower::Reboot;
     if ((reboot ? RebootBox(box) : PowerOffBox(box)) != 0) {
+        if (stop.stop_requested()) return -1;
         observer.message(reboot ? kRebootFailedText : kPowerOffFailedText);
         return -1;
     }

@@ -3,6 +3,7 @@
 // What the settings pages do apart from drawing: the close-button choices, clearing the
 // local cache and the backup records, and the box's reboot and power-off.
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,8 @@ bool ClearBackupRecords(const AppState& app);
 
 // "重启" / "安全关机" after the user confirmed: 0 and the main window's log-out
 // (reboot) or exit (power-off) posted; -1 and the failure text shown, the session kept.
-int SwitchBoxPower(const AppState& app, BoxPower power, BoxPowerObserver& observer);
+// A stop request ends the command at once: -1 then, and nothing shown.
+int SwitchBoxPower(const AppState& app, BoxPower power, BoxPowerObserver& observer,
+                   std::stop_token stop = {});
 
 }  // namespace zorvane

@@ -44,23 +44,27 @@ CloudSchedule::~CloudSchedule() {
 void CloudSchedule::start() {
     stop();
     capacity_ = std::jthread([this](std::stop_token stop) {
-        ReadTwice(stop, times_, [this](bool first) {
-            return ReadBoxCapacity(box_, boxHostName_, first, observers_.boxCapacity) == 0;
+        const CommandTarget box = StoppedBy(box_, stop);
+        ReadTwice(stop, times_, [this, &box](bool first) {
+            return ReadBoxCapacity(box, boxHostName_, first, observers_.boxCapacity) == 0;
         });
     });
     cloudStatus_ = std::jthread([this](std::stop_token stop) {
-        ReadTwice(stop, times_, [this](bool first) {
-            return ReadCloudStatus(box_, userName_, first, observers_.cloudStatus) == 0;
+        const CommandTarget box = StoppedBy(box_, stop);
+        ReadTwice(stop, times_, [this, &box](bool first) {
+            return ReadCloudStatus(box, userName_, first, observers_.cloudStatus) == 0;
         });
     });
     cloudProgress_ = std::jthread([this](std::stop_token stop) {
-        Poll(stop, times_.poll, [this] { ReadCloudProgress(box_, observers_.cloudProgress); });
+        const CommandTarget box = StoppedBy(box_, stop);
+        Poll(stop, times_.poll, [this, &box] { ReadCloudProgress(box, observers_.cloudProgress); });
     });
     downloads_ = std::jthread([this](std::stop_token stop) {
         RunDownloads(downloadSource_, observers_.downloads, stop, times_.downloads);
     });
     restoreStatus_ = std::jthread([this](std::stop_token stop) {
-        Poll(stop, times_.poll, [this] { ReadRestoreStatus(box_, observers_.restoreStatus); });
+        const CommandTarget box = StoppedBy(box_, stop);
+        Poll(stop, times_.poll, [this, &box] { ReadRestoreStatus(box, observers_.restoreStatus); });
     });
 }
 

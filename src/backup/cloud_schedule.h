@@ -9,7 +9,7 @@
 //   restore status           read every 60,000 ms for the page's life
 //   folder list              the permanent-storage update, after each confirmed chooser
 //
-// Each thread stops at its next wait (or between two requests) when the schedule is
+// Each thread stops at its next wait or within its running request when the schedule is
 // stopped or destroyed; no thread is ever killed.
 
 #include <chrono>

@@ -52,7 +52,7 @@ DownloadTally RunDownloads(const DownloadSource& source, TaskPanelObserver& obse
         const std::string target = DownloadTarget(row.fileLocalPath, row.name);
         const MediaItemRequest item{row.fileFullPath, row.format, row.name,      source.boxHost,
                                     source.boxPort,   target,     source.account};
-        if (!target.empty() && FetchMediaItem(item, source.itemLimits) == 1 &&
+        if (!target.empty() && FetchMediaItem(item, source.itemLimits, stop) == 1 &&
             DownloadDelete(source.dbPath, id))
             ++tally.successes;
         else

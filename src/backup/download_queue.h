@@ -49,8 +49,8 @@ std::string DownloadDoneText(const DownloadTally& tally);
 // file name ("", ".", ".." or holding "/"), which would put the file elsewhere.
 std::string DownloadTarget(const std::string& folder, const std::string& name);
 
-// The pass. A stop request ends it between rows (never between a fetch and the row's
-// deletion), without the closing text.
+// The pass. A stop request ends it at its running fetch (the row stays) or between rows
+// (never between a fetch and the row's deletion), without the closing text.
 DownloadTally RunDownloads(const DownloadSource& source, TaskPanelObserver& observer,
                            std::stop_token stop = {}, DownloadPacing pacing = {});
 

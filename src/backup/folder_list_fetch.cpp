@@ -20,7 +20,8 @@ bool TakeListFile(const BoxFolderAccess& access, const std::string& name, std::s
     const std::string local = access.dataFolder + "/" + name;
     unlink(local.c_str());
     BoxDavSession session(access.host, access.port, access.credentials);
-    if (FileGet(session, kListFolder + name, local, kListFileLimits) != 0) return false;
+    if (FileGet(session, kListFolder + name, local, kListFileLimits, access.box.stop) != 0)
+        return false;
     std::ifstream in(local, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -68,7 +69,7 @@ int ListShareFolders(const BoxFolderAccess& access, const std::string& boxFolder
     const std::string listingPath = kShareRoot + boxFolder;
     BoxDavSession session(access.host, access.port, access.credentials);
     std::vector<std::string> hrefs;
-    const int result = ListFolder(session, listingPath, hrefs);
+    const int result = ListFolder(session, listingPath, hrefs, access.box.stop);
     if (result == 0) names = ShareFolderNames(hrefs, listingPath);
     return result;
 }

@@ -22,7 +22,8 @@ inline constexpr char kCloudEmptyText[] = "目前泽瓦云中没有文件";
 // A list file holds a record of some 60 bytes per folder or file: room for 250,000.
 inline constexpr TransferLimits kListFileLimits{16ull << 20};
 
-// The session as the folder views use it; taken from the application state once.
+// The session as the folder views use it; taken from the application state once. A stop
+// request through `box.stop` ends the box's commands and the WebDAV transfers alike.
 struct BoxFolderAccess {
     CommandTarget box;
     std::string host;

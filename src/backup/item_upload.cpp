@@ -63,7 +63,7 @@ int BackupEngine::uploadPlain(std::stop_token& stop, const std::string& path,
     const BoxPaths paths = BoxPathsOf(account_.machineId, path, false);
     TransferProgress progress(*this, stop, true);
     const auto session = davSession();
-    const int result = FilePut(*session, {paths.davFile, path, paths.davFolder}, &progress);
+    const int result = FilePut(*session, {paths.davFile, path, paths.davFolder}, &progress, stop);
     if (result != 0) return result;
     fileMd5 = progress.digest();
     return 0;

@@ -55,7 +55,7 @@ int BackupEngine::sendPieces(std::stop_token& stop, const std::string& path, lon
         job.length = std::min(sizes_.piece, size - offset);
         TransferProgress progress(*this, stop, false);
         const auto session = davSession();
-        if (const int result = FilePut(*session, job, &progress); result != 0) return result;
+        if (const int result = FilePut(*session, job, &progress, stop); result != 0) return result;
         if (stop.stop_requested()) return -1;
         piecesDone_ = piece;
         setProgress(static_cast<int>(100LL * piece / pieces));
@@ -114,7 +114,8 @@ int BackupEngine::sendLarge(std::stop_token& stop, const std::string& path, long
         const auto session = davSession();
         return operation(*session);
     };
-    if (const int r = dav([&](BoxDavSession& s) { return FolderMake(s, paths.davFolder); }); r != 0)
+    if (const int r = dav([&](BoxDavSession& s) { return FolderMake(s, paths.davFolder, stop); });
+        r != 0)
         return r;
 
     int first = 1;
@@ -132,16 +133,17 @@ int BackupEngine::sendLarge(std::stop_token& stop, const std::string& path, long
         }
         first = static_cast<int>(std::max(1LL, *named));
         if (const int r = CreateSuperFile(box, paths.storagePath, hash, size); r != 0) return r;
-        if (const int r = dav([&](BoxDavSession& s) { return FolderMake(s, resume); }); r != 0)
+        if (const int r = dav([&](BoxDavSession& s) { return FolderMake(s, resume, stop); });
+            r != 0)
             return r;
         piecesDone_ = first - 1;
         setProgress(static_cast<int>(100LL * (first - 1) / pieceCount_));
     } else {
         if (const int r = CreateSuperFile(box, paths.storagePath, hash, size); r != 0) return r;
         const int emptied = dav([&](BoxDavSession& s) {
-            if (const int r = FolderMake(s, resume); r != 0) return r;
-            if (const int r = FolderDel(s, resume); r != 0) return r;
-            return FolderMake(s, resume);
+            if (const int r = FolderMake(s, resume, stop); r != 0) return r;
+            if (const int r = FolderDel(s, resume, stop); r != 0) return r;
+            return FolderMake(s, resume, stop);
         });
         if (emptied != 0) return emptied;
     }

@@ -63,8 +63,9 @@ int UpdatePermanentFolders(const CommandTarget& box, const PermanentFolderSet& b
         SuperLogWrite(2, "Permanent folder path longer than 255 bytes: " + *path);
         code = -1;
     }
-    if (code == 0) code = SendInParts(box, RemovePermanentFolders, changes.removals, stop);
-    if (code == 0) code = SendInParts(box, AddPermanentFolders, changes.additions, stop);
+    const CommandTarget stoppable = StoppedBy(box, stop);
+    if (code == 0) code = SendInParts(stoppable, RemovePermanentFolders, changes.removals, stop);
+    if (code == 0) code = SendInParts(stoppable, AddPermanentFolders, changes.additions, stop);
     if (code != 0 && !stop.stop_requested()) observer.failed(PermanentFolderFailureText(code));
     return code;
 }

@@ -46,7 +46,7 @@ public:
 };
 
 // 0, or the failed request's code (-1, or libcurl's code when the box was not reached),
-// which the observer was shown. A stop request ends the update between two requests, silently.
+// which the observer was shown. A stop request ends the update at once, silently.
 int UpdatePermanentFolders(const CommandTarget& box, const PermanentFolderSet& before,
                            const PermanentFolderSet& after, PermanentFoldersObserver& observer,
                            std::stop_token stop = {});

@@ -1,5 +1,7 @@
 #include "backup/restore_order.h"
 
+#include <utility>
+
 #include "foundation/digest.h"
 #include "foundation/text.h"
 #include "protocol/login_requests.h"
@@ -23,13 +25,13 @@ RestoreOrderOutcome RestoreOrderResult::outcome() const {
 }
 
 RestoreOrderResult SubmitRestoreWorkOrder(const std::string& url, const std::string& userName,
-                                          const std::string& typedPassword) {
+                                          const std::string& typedPassword, std::stop_token stop) {
     RestoreOrderResult result;
     int status = 0;
     std::string error;
     result.failureCode = SubmitRestoreOrder(
         url, WideToLegacyString(userName, kFieldLimit),
-        Md5TextHex(WideToLegacyString(typedPassword, kFieldLimit)), status, error);
+        Md5TextHex(WideToLegacyString(typedPassword, kFieldLimit)), status, error, std::move(stop));
     if (result.failureCode == 0 && status != 0) {
         result.refused = true;
         result.message = std::move(error);
@@ -79,7 +81,7 @@ void RestoreOrderController::wait() {
 void RestoreOrderController::run(std::stop_token stop, std::string password) {
     observer_.confirmEnabled(false);
     if (stop.stop_requested()) return;
-    const RestoreOrderResult result = SubmitRestoreWorkOrder(url_, userName_, password);
+    const RestoreOrderResult result = SubmitRestoreWorkOrder(url_, userName_, password, stop);
     std::lock_guard lock(closing_);
     if (stop.stop_requested()) return;
     step_ = RestoreDialogStep::Closed;

@@ -34,9 +34,10 @@ struct RestoreOrderResult {
 };
 
 // The request itself: the account and the digest of the typed password, both from their
-// legacy-code-page text.
+// legacy-code-page text. A stop request ends it at once as a failure.
 RestoreOrderResult SubmitRestoreWorkOrder(const std::string& url, const std::string& userName,
-                                          const std::string& typedPassword);
+                                          const std::string& typedPassword,
+                                          std::stop_token stop = {});
 
 // What the backup page shows in its restore line after a confirmed dialog: the failure
 // text, the cloud's refusal converted to UTF-8, or nothing for an accepted order.

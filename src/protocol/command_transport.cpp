@@ -4,23 +4,13 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "foundation/super_log.h"
 #include "protocol/curl_handle.h"
 
 namespace zorvane {
 namespace {
-
-// libcurl calls this at least once a second while it waits, so a stop ends the wait.
-int StopRequested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
-}
-
-void Interruptible(CURL* curl, const std::stop_token& stop) {
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopRequested);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-}
 
 // The request as it went out, with every secret replaced, at the most detailed level only.
 void LogRequest(const JsonRequest& request, bool withToken, const std::string& url) {
@@ -62,9 +52,9 @@ int HttpPostForm(const std::string& body, const std::string& url, std::string& a
     curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     AllowOnlyHttp(c);
-    if (stop.stop_possible()) Interruptible(c, stop);
     // The time limit is the stall limit too: a slow box may take all of it to answer.
-    const CURLcode code = PerformInto(c, answer, {kCommandAnswerBytes, timeoutSeconds});
+    const CURLcode code =
+        PerformInto(c, answer, {kCommandAnswerBytes, timeoutSeconds}, std::move(stop));
     if (code == CURLE_FILESIZE_EXCEEDED) answer.clear();
     return static_cast<int>(code);
 }
@@ -84,8 +74,7 @@ int HttpAnswers(const std::string& url, std::stop_token stop) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT, kCommandTimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     AllowOnlyHttp(c);
-    Interruptible(c, stop);
-    return static_cast<int>(curl_easy_perform(c));
+    return static_cast<int>(PerformStoppable(c, std::move(stop)));
 }
 
 PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request,
@@ -96,8 +85,9 @@ PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request,
         target.stop);
 }
 
-PostOutcome PostParameter(const std::string& url, const JsonRequest& request) {
-    return Post(url, request, nullptr, kCommandTimeoutSeconds, {});
+PostOutcome PostParameter(const std::string& url, const JsonRequest& request,
+                          std::stop_token stop) {
+    return Post(url, request, nullptr, kCommandTimeoutSeconds, std::move(stop));
 }
 
 int ResultOf(const PostOutcome& outcome) {

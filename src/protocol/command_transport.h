@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "protocol/json_message.h"
 
@@ -32,6 +33,12 @@ struct CommandTarget {
     long longTimeoutSeconds = kLongCommandTimeoutSeconds;
     std::stop_token stop{};
 };
+
+// `target` with its commands ended by `stop`.
+inline CommandTarget StoppedBy(CommandTarget target, std::stop_token stop) {
+    target.stop = std::move(stop);
+    return target;
+}
 
 // Which of the target's two time limits a command gets.
 enum class CommandPatience { Normal, Long };
@@ -59,7 +66,7 @@ struct PostOutcome {
 PostOutcome PostCommand(const CommandTarget& target, const JsonRequest& request,
                         CommandPatience patience = CommandPatience::Normal);
 // A login or cloud request: "parameter=<json>" only.
-PostOutcome PostParameter(const std::string& url, const JsonRequest& request);
+PostOutcome PostParameter(const std::string& url, const JsonRequest& request, std::stop_token stop);
 
 // The RESULT conventions.
 int ResultOf(const PostOutcome& outcome);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "foundation/super_log.h"
 #include "protocol/http_fetch.h"
@@ -52,7 +53,8 @@ std::size_t Receive(char* data, std::size_t size, std::size_t count, void* self)
     return total;
 }
 
-CURLcode Perform(CURL* curl, Receiver& receiver, const TransferLimits& limits) {
+CURLcode Perform(CURL* curl, Receiver& receiver, const TransferLimits& limits,
+                 std::stop_token stop) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
     if (limits.maxBytes != kUnlimitedBytes)
@@ -60,7 +62,7 @@ CURLcode Perform(CURL* curl, Receiver& receiver, const TransferLimits& limits) {
     // Less than one byte a second for the whole stall limit: nothing moves any more.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = PerformStoppable(curl, std::move(stop));
     if (receiver.over) code = CURLE_FILESIZE_EXCEEDED;
     if (code == CURLE_FILESIZE_EXCEEDED || code == CURLE_OPERATION_TIMEDOUT) {
         char* url = nullptr;
@@ -75,7 +77,46 @@ CURLcode Perform(CURL* curl, Receiver& receiver, const TransferLimits& limits) {
     return code;
 }
 
+// The longest libcurl's wait lasts between two looks at the transfer; a stop wakes it sooner.
+constexpr int kTransferPollMs = 1000;
+
 }  // namespace
+
+StoppableTransfer::StoppableTransfer(CURL* curl) : curl_(curl), multi_(curl_multi_init()) {
+    added_ = multi_ && curl_multi_add_handle(multi_, curl_) == CURLM_OK;
+}
+
+StoppableTransfer::~StoppableTransfer() {
+    // A stopped transfer may still be resolving a name: the resolver's thread then ends on
+    // its own instead of being waited for here.
+    if (stopped_) curl_easy_setopt(curl_, CURLOPT_QUICK_EXIT, 1L);
+    if (added_) curl_multi_remove_handle(multi_, curl_);
+    if (multi_) curl_multi_cleanup(multi_);
+}
+
+CURLcode StoppableTransfer::perform(std::stop_token stop) {
+    if (!added_) return CURLE_FAILED_INIT;
+    const std::stop_callback wake(stop, [this] { curl_multi_wakeup(multi_); });
+    for (;;) {
+        if (stop.stop_requested()) {
+            stopped_ = true;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi_, &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl_)
+                return message->data.result;
+        if (curl_multi_poll(multi_, nullptr, 0, kTransferPollMs, nullptr) != CURLM_OK)
+            return CURLE_OUT_OF_MEMORY;
+    }
+}
+
+CURLcode PerformStoppable(CURL* curl, std::stop_token stop) {
+    StoppableTransfer transfer(curl);
+    return transfer.perform(std::move(stop));
+}
 
 void AllowOnlyHttp(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kHttpOnly);
@@ -96,14 +137,15 @@ bool IsHttpUrl(const std::string& url) {
     return (name == "http" || name == "https") && *host != '\0';
 }
 
-CURLcode PerformInto(CURL* curl, std::string& text, const TransferLimits& limits) {
+CURLcode PerformInto(CURL* curl, std::string& text, const TransferLimits& limits,
+                     std::stop_token stop) {
     Receiver receiver{&text, -1, limits.maxBytes};
-    return Perform(curl, receiver, limits);
+    return Perform(curl, receiver, limits, std::move(stop));
 }
 
-CURLcode PerformInto(CURL* curl, int fd, const TransferLimits& limits) {
+CURLcode PerformInto(CURL* curl, int fd, const TransferLimits& limits, std::stop_token stop) {
     Receiver receiver{nullptr, fd, limits.maxBytes};
-    return Perform(curl, receiver, limits);
+    return Perform(curl, receiver, limits, std::move(stop));
 }
 
 Curl NewFetchHandle(const std::string& url) {

@@ -3,13 +3,18 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "foundation/digest.h"
 #include "foundation/text.h"
@@ -27,15 +32,37 @@ bool FileExists(const std::string& path) {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for the connection to take more bytes or deliver some, until `deadline` at most.
-bool WaitSocket(CURL* curl, bool forWriting, Clock::time_point deadline) {
+// Readable once a stop was requested, so that a wait on the connection ends with it.
+class StopSignal {
+public:
+    explicit StopSignal(std::stop_token stop)
+        : fd_(eventfd(0, EFD_CLOEXEC)), raise_(std::move(stop), [this] {
+              const std::uint64_t one = 1;
+              [[maybe_unused]] const ssize_t n = write(fd_.get(), &one, sizeof one);
+          }) {}
+    int fd() const { return fd_.get(); }
+
+private:
+    UniqueFd fd_;
+    std::stop_callback<std::function<void()>> raise_;
+};
+
+// Waits for the connection to take more bytes or deliver some, until `deadline` at most;
+// false when the time ran out or a stop came first.
+bool WaitSocket(CURL* curl, bool forWriting, Clock::time_point deadline, const StopSignal& stop) {
     curl_socket_t socket = CURL_SOCKET_BAD;
     curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket);
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (socket == CURL_SOCKET_BAD || left <= 0) return false;
-    pollfd ready{socket, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-    return poll(&ready, 1, static_cast<int>(left)) > 0;
+    if (socket == CURL_SOCKET_BAD || stop.fd() < 0) return false;
+    pollfd ready[] = {{socket, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0},
+                      {stop.fd(), POLLIN, 0}};
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        const int n = poll(ready, 2, static_cast<int>(left));
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 && ready[1].revents == 0;
+    }
 }
 
 }  // namespace
@@ -43,13 +70,15 @@ bool WaitSocket(CURL* curl, bool forWriting, Clock::time_point deadline) {
 // The box's not-ready status has four digits, which libcurl refuses as malformed, so
 // the status line is read by hand over a connection that libcurl opens (through the
 // environment's proxy when there is one).
-int ProbeUrl(const std::string& url, long stallSeconds) {
+int ProbeUrl(const std::string& url, long stallSeconds, std::stop_token stop) {
     if (url.empty()) return 0;
     Curl curl = NewFetchHandle(url);
     if (!curl) return 0;
     curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPPROXYTUNNEL, 1L);
-    if (curl_easy_perform(curl.get()) != CURLE_OK) return 0;
+    const StopSignal stopped(stop);
+    StoppableTransfer connection(curl.get());
+    if (connection.perform(stop) != CURLE_OK) return 0;
 
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), &curl_url_cleanup);
     char* host = nullptr;
@@ -74,7 +103,7 @@ int ProbeUrl(const std::string& url, long stallSeconds) {
         std::size_t n = 0;
         const CURLcode code =
             curl_easy_send(curl.get(), request.data() + sent, request.size() - sent, &n);
-        if (code == CURLE_AGAIN && WaitSocket(curl.get(), true, deadline)) continue;
+        if (code == CURLE_AGAIN && WaitSocket(curl.get(), true, deadline, stopped)) continue;
         if (code != CURLE_OK) return 0;
         sent += n;
     }
@@ -83,7 +112,7 @@ int ProbeUrl(const std::string& url, long stallSeconds) {
         char buffer[256];
         std::size_t n = 0;
         const CURLcode code = curl_easy_recv(curl.get(), buffer, sizeof buffer, &n);
-        if (code == CURLE_AGAIN && WaitSocket(curl.get(), false, deadline)) continue;
+        if (code == CURLE_AGAIN && WaitSocket(curl.get(), false, deadline, stopped)) continue;
         if (code != CURLE_OK || n == 0) break;
         line.append(buffer, n);
     }
@@ -104,11 +133,11 @@ int IsThumbnailFailedPage(const std::string& localPath) {
     return 0;
 }
 
-int FetchToFile(const std::string& localPath, const std::string& url,
-                const TransferLimits& limits) {
+int FetchToFile(const std::string& localPath, const std::string& url, const TransferLimits& limits,
+                std::stop_token stop) {
     if (url.empty()) return 0;
     if (FileExists(localPath)) return 1;
-    if (ProbeUrl(url, limits.stallSeconds) == 0) return 0;
+    if (ProbeUrl(url, limits.stallSeconds, stop) == 0) return 0;
 
     std::string temporary = localPath + ".part-XXXXXX";
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
@@ -118,7 +147,7 @@ int FetchToFile(const std::string& localPath, const std::string& url,
     if (curl) {
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-        code = PerformInto(curl.get(), fd.get(), limits);
+        code = PerformInto(curl.get(), fd.get(), limits, std::move(stop));
     }
     const bool complete = code == CURLE_OK && fsync(fd.get()) == 0;
     fd.reset();
@@ -138,8 +167,9 @@ std::string MediaItemUrl(const MediaItemRequest& request) {
            item + "?id=" + hash;
 }
 
-int FetchMediaItem(const MediaItemRequest& request, const TransferLimits& limits) {
-    return FetchToFile(request.localPath, MediaItemUrl(request), limits);
+int FetchMediaItem(const MediaItemRequest& request, const TransferLimits& limits,
+                   std::stop_token stop) {
+    return FetchToFile(request.localPath, MediaItemUrl(request), limits, std::move(stop));
 }
 
 }  // namespace zorvane

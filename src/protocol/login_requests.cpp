@@ -3,22 +3,24 @@
 #include <strings.h>
 
 #include <optional>
+#include <utility>
 
 namespace zorvane {
 
-int BoxLogin(const BoxLoginRequest& request, int& code) {
+int BoxLogin(const BoxLoginRequest& request, int& code, std::stop_token stop) {
     const JsonRequest json = JsonRequest("SETCFG", "LOGIN")
                                  .add("token", request.token)
                                  .add("passwd", request.passwd)
                                  .add("username", request.username)
                                  .add("netstatus", request.throughCloud ? "1" : "0");
-    return LoginCode(PostParameter(request.url, json), code);
+    return LoginCode(PostParameter(request.url, json, std::move(stop)), code);
 }
 
 int CloudLogin(const std::string& url, const std::string& username, const std::string& passwd,
-               const std::string& ip, CloudSession& session, int& code) {
+               const std::string& ip, CloudSession& session, int& code, std::stop_token stop) {
     const PostOutcome outcome = PostParameter(
-        url, JsonRequest().add("username", username).add("passwd", passwd).add("ip", ip));
+        url, JsonRequest().add("username", username).add("passwd", passwd).add("ip", ip),
+        std::move(stop));
     if (outcome.transport != 0) return outcome.transport;
     if (std::optional<std::string> relay = outcome.answer.text("url")) session.url = *relay;
     if (std::optional<std::string> token = outcome.answer.text("token")) session.token = *token;
@@ -26,13 +28,15 @@ int CloudLogin(const std::string& url, const std::string& username, const std::s
 }
 
 int SubmitRestoreOrder(const std::string& url, const std::string& username,
-                       const std::string& password, int& status, std::string& error) {
+                       const std::string& password, int& status, std::string& error,
+                       std::stop_token stop) {
     const JsonRequest json =
         JsonRequest().add("username", username).add("password", password).add("message", "");
     const std::optional<std::string> body = json.print();
     if (!body) return -1;
     std::string answer;
-    const int transport = HttpPostForm("parameter=" + *body, url, answer);
+    const int transport =
+        HttpPostForm("parameter=" + *body, url, answer, kCommandTimeoutSeconds, std::move(stop));
     if (transport != 0) {
         status = transport;
         return transport;

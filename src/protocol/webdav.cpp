@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "foundation/super_log.h"
@@ -59,6 +60,7 @@ struct BodySource {
     int fd;
     long long offset, length, sent = 0;
     PutObserver* observer;
+    const std::stop_token* stop;
     ne_session* session;
     std::vector<char> ahead;
     std::size_t aheadStart = 0, aheadEnd = 0;
@@ -93,6 +95,10 @@ ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
         if (source.observer) source.observer->restart();
         return 0;
     }
+    if (source.stop->stop_requested()) {
+        ne_set_error(source.session, "transfer stopped");
+        return -1;
+    }
     if (source.observer && !source.observer->proceed()) {
         ne_set_error(source.session, "transfer abandoned");
         return -1;
@@ -110,7 +116,8 @@ ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
     return n;
 }
 
-int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
+int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer,
+        const std::stop_token& stop) {
     UniqueFd fd(open(job.localPath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (!fd || fstat(fd.get(), &st) != 0) {
@@ -121,23 +128,30 @@ int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
     const long long offset = std::min<long long>(job.offset, size);
     const long long length = job.length < 0 ? size - offset : std::min(job.length, size - offset);
 
-    BodySource source{fd.get(), offset, length, 0, observer, session.get(), {}, 0, 0};
+    BodySource source{fd.get(), offset, length, 0, observer, &stop, session.get(), {}, 0, 0};
+    session.useTimeouts(kDavTimeoutSeconds, kDavTimeoutSeconds);
     ne_request* request = ne_request_create(session.get(), "PUT", job.remoteFilePath.c_str());
     ne_set_request_body_provider(request, length, ProvideBody, &source);
     const int code = DispatchExpecting2xx(session.get(), request);
     if (code != NE_OK) LogFailure("FilePut::ne_put", code, session.get());
+    if (code != NE_OK && stop.stop_requested()) return -1;
     return DavResultOf(session.get(), code);
 }
 
 struct BodySink {
     int fd;
     std::uint64_t maxBytes;
+    const std::stop_token* stop;
     ne_session* session;
     std::uint64_t received = 0;
 };
 
 int TakeBody(void* userdata, const char* block, std::size_t length) {
     auto& sink = *static_cast<BodySink*>(userdata);
+    if (sink.stop->stop_requested()) {
+        ne_set_error(sink.session, "transfer stopped");
+        return -1;
+    }
     if (length > sink.maxBytes - sink.received) {
         ne_set_error(sink.session, "answer refused: longer than %llu bytes",
                      static_cast<unsigned long long>(sink.maxBytes));
@@ -156,10 +170,10 @@ int TakeBody(void* userdata, const char* block, std::size_t length) {
     return 0;
 }
 
-int Get(BoxDavSession& session, const std::string& remotePath, int fd,
-        const TransferLimits& limits) {
-    ne_set_read_timeout(session.get(), static_cast<int>(limits.stallSeconds));
-    BodySink sink{fd, limits.maxBytes, session.get()};
+int Get(BoxDavSession& session, const std::string& remotePath, int fd, const TransferLimits& limits,
+        const std::stop_token& stop) {
+    session.useTimeouts(static_cast<int>(limits.stallSeconds), kDavTimeoutSeconds);
+    BodySink sink{fd, limits.maxBytes, &stop, session.get()};
     ne_request* request = ne_request_create(session.get(), "GET", remotePath.c_str());
     ne_add_response_body_reader(request, ne_accept_2xx, TakeBody, &sink);
     const int code = DispatchExpecting2xx(session.get(), request);
@@ -176,13 +190,17 @@ void CollectHref(void* userdata, const ne_uri* uri, const ne_prop_result_set* re
         static_cast<std::vector<std::string>*>(userdata)->push_back(uri->path);
 }
 
-// MKCOL of every prefix of `folderPath`, whatever each answers; the last one's DavResult.
-int MakeEachPrefix(BoxDavSession& session, const std::string& folderPath) {
+// MKCOL of every prefix of `folderPath`, whatever each answers; the last one's DavResult,
+// -1 when a stop came first.
+int MakeEachPrefix(BoxDavSession& session, const std::string& folderPath,
+                   const std::stop_token& stop) {
+    session.useTimeouts(kDavQuickTimeoutSeconds, kDavQuickTimeoutSeconds);
     int last = 0;
     std::string prefix = "/";
     for (std::size_t start = folderPath.empty() || folderPath[0] != '/' ? 0 : 1;;) {
         const std::size_t slash = folderPath.find('/', start);
         if (slash == std::string::npos || slash == start) break;
+        if (stop.stop_requested()) return -1;
         prefix += folderPath.substr(start, slash - start + 1);
         const int code = ne_mkcol(session.get(), prefix.c_str());
         if (code != NE_OK) LogFailure("FilePut::ne_mkcol", code, session.get());
@@ -199,9 +217,17 @@ BoxDavSession::BoxDavSession(const std::string& host, int port, DavCredentials c
     : credentials_(std::move(credentials)) {
     ne_sock_init();
     session_ = ne_session_create(scheme, host.c_str(), port);
-    ne_set_read_timeout(session_, kDavTimeoutSeconds);
-    ne_set_connect_timeout(session_, kDavTimeoutSeconds);
+    useTimeouts(kDavTimeoutSeconds, kDavTimeoutSeconds);
     ne_set_server_auth(session_, SupplyCredentials, this);
+}
+
+void BoxDavSession::useTimeouts(int readSeconds, int connectSeconds) {
+    if (readSeconds == readSeconds_ && connectSeconds == connectSeconds_) return;
+    ne_close_connection(session_);
+    ne_set_read_timeout(session_, readSeconds);
+    ne_set_connect_timeout(session_, connectSeconds);
+    readSeconds_ = readSeconds;
+    connectSeconds_ = connectSeconds;
 }
 
 BoxDavSession::~BoxDavSession() {
@@ -226,44 +252,51 @@ std::unique_ptr<BoxDavSession> OpenBoxSession(const std::string& host, int port,
     return std::make_unique<BoxDavSession>(host, port, credentials, scheme);
 }
 
-int FolderMake(BoxDavSession& session, const std::string& folderPath) {
+int FolderMake(BoxDavSession& session, const std::string& folderPath, std::stop_token stop) {
+    const int last = MakeEachPrefix(session, folderPath, stop);
+    if (stop.stop_requested()) return -1;
     // An existing folder answers 405 and a missing parent 409; only a refusal counts.
-    return MakeEachPrefix(session, folderPath) == 403 ? 403 : 0;
+    return last == 403 ? 403 : 0;
 }
 
-int FolderCreate(BoxDavSession& session, const std::string& folderPath) {
-    const int last = MakeEachPrefix(session, folderPath);
+int FolderCreate(BoxDavSession& session, const std::string& folderPath, std::stop_token stop) {
+    const int last = MakeEachPrefix(session, folderPath, stop);
+    if (stop.stop_requested()) return -1;
     return last == 405 ? 0 : last;
 }
 
-int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer) {
+int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer,
+            std::stop_token stop) {
     if (job.remoteFolderPath.empty() ||
         (!job.folderOnly && (job.remoteFilePath.empty() || job.localPath.empty())))
         return -1;
-    const int folder = FolderMake(session, job.remoteFolderPath);
-    if (job.folderOnly) return folder;
-    return Put(session, job, observer);
+    const int folder = FolderMake(session, job.remoteFolderPath, stop);
+    if (job.folderOnly || stop.stop_requested()) return folder;
+    return Put(session, job, observer, stop);
 }
 
-int FilePutQuiet(BoxDavSession& session, const UploadJob& job) {
-    return FilePut(session, job, nullptr);
+int FilePutQuiet(BoxDavSession& session, const UploadJob& job, std::stop_token stop) {
+    return FilePut(session, job, nullptr, std::move(stop));
 }
 
-int FolderDel(BoxDavSession& session, const std::string& path) {
+int FolderDel(BoxDavSession& session, const std::string& path, std::stop_token stop) {
+    if (stop.stop_requested()) return -1;
+    session.useTimeouts(kDavQuickTimeoutSeconds, kDavQuickTimeoutSeconds);
     const int code = ne_delete(session.get(), path.c_str());
     if (code != NE_OK) LogFailure("FolderDel::ne_delete", code, session.get());
     return DavResultOf(session.get(), code);
 }
 
 int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath,
-            const TransferLimits& limits) {
+            const TransferLimits& limits, std::stop_token stop) {
+    if (stop.stop_requested()) return -1;
     std::string temporary = localPath + ".part-XXXXXX";
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) {
         SuperLogWrite(2, "Open failed on input file " + localPath);
         return -1;
     }
-    const int code = Get(session, remotePath, fd.get(), limits);
+    const int code = Get(session, remotePath, fd.get(), limits, stop);
     const bool written = code == NE_OK && fsync(fd.get()) == 0;
     fd.reset();
     if (!written || rename(temporary.c_str(), localPath.c_str()) != 0) {
@@ -276,8 +309,10 @@ int FileGet(BoxDavSession& session, const std::string& remotePath, const std::st
 }
 
 int ListFolder(BoxDavSession& session, const std::string& folderPath,
-               std::vector<std::string>& hrefs) {
+               std::vector<std::string>& hrefs, std::stop_token stop) {
     hrefs.clear();
+    if (stop.stop_requested()) return -1;
+    session.useTimeouts(kDavQuickTimeoutSeconds, kDavQuickTimeoutSeconds);
     // Blanks, "?", "#", controls and bytes above 0x7F can't stand in a request line as they are.
     const std::string path = EscapeNonAscii(EscapePathSpecials(folderPath));
     const int code =

@@ -3,12 +3,19 @@
 // Files to and from the box over WebDAV (neon). Every operation answers with one
 // convention, the DavResult: 0 success; an HTTP status the box answered with; 1 to 9
 // neon's own failure (2 lookup, 3 authentication, 5 connection, 6 time-out ...);
-// -1 a local failure (the file could not be opened, an argument is missing).
-// Remote paths are absolute and already escaped by the caller.
+// -1 a local failure (the file could not be opened, an argument is missing) or a stop
+// request that ended the operation. Remote paths are absolute and already escaped by the
+// caller.
+//
+// neon can't be interrupted while it waits on the connection, so a stop request is seen
+// between requests and while a body moves; requests without a file to move (MKCOL, DELETE,
+// PROPFIND) wait only kDavQuickTimeoutSeconds for the box, which bounds how long a stop
+// may wait on them.
 
 #include <neon/ne_session.h>
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,7 +30,11 @@ struct DavCredentials {
     std::string passwordCipher;
 };
 
+// Connecting and waiting for the box while a file goes up: the box may take long to store
+// a large piece before it answers.
 inline constexpr int kDavTimeoutSeconds = 1800;
+// Connecting and waiting for the box's answer to a request without a file.
+inline constexpr int kDavQuickTimeoutSeconds = 5;
 
 // neon's code for credentials the box refused after they were offered.
 inline constexpr int kDavAuthFailed = 3;
@@ -39,12 +50,18 @@ public:
 
     ne_session* get() const { return session_; }
 
+    // The time-outs of the next requests. neon gives a connection its time-outs as it
+    // opens it, so a connection opened under others is closed first.
+    void useTimeouts(int readSeconds, int connectSeconds);
+
 private:
     static int SupplyCredentials(void* self, const char* realm, int attempt, char* user,
                                  char* password);
 
     DavCredentials credentials_;
     ne_session* session_ = nullptr;
+    int readSeconds_ = 0;
+    int connectSeconds_ = 0;
 };
 
 std::unique_ptr<BoxDavSession> OpenBoxSession(const std::string& host, int port,
@@ -74,28 +91,31 @@ public:
     virtual bool proceed() { return true; }
 };
 
+// Each operation ends early with -1 once `stop` is requested.
+
 // MKCOL of every prefix of `folderPath`. 403 when the last MKCOL answered 403, else 0.
-int FolderMake(BoxDavSession& session, const std::string& folderPath);
+int FolderMake(BoxDavSession& session, const std::string& folderPath, std::stop_token stop = {});
 // The same MKCOLs, told as the box answered the last: 0 when the folder was made or was
 // there already (405), else its DavResult (507 for a full box, 403 for a refusal, 404
 // below a file ...).
-int FolderCreate(BoxDavSession& session, const std::string& folderPath);
+int FolderCreate(BoxDavSession& session, const std::string& folderPath, std::stop_token stop = {});
 
 // The folder path, then the file. For a folder-only job: 403 as FolderMake, else 0.
-int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer);
-int FilePutQuiet(BoxDavSession& session, const UploadJob& job);
+int FilePut(BoxDavSession& session, const UploadJob& job, PutObserver* observer,
+            std::stop_token stop = {});
+int FilePutQuiet(BoxDavSession& session, const UploadJob& job, std::stop_token stop = {});
 
-int FolderDel(BoxDavSession& session, const std::string& path);
+int FolderDel(BoxDavSession& session, const std::string& path, std::stop_token stop = {});
 
 // Downloads into `localPath` through a temporary file beside it, renamed into place
-// only when the whole body arrived. 0 or -1: also for a body past the limits' bytes. From
-// now on the session's read time-out is the limits' stall limit.
+// only when the whole body arrived. 0 or -1: also for a body past the limits' bytes. The
+// read time-out is the limits' stall limit.
 int FileGet(BoxDavSession& session, const std::string& remotePath, const std::string& localPath,
-            const TransferLimits& limits = {});
+            const TransferLimits& limits = {}, std::stop_token stop = {});
 
 // PROPFIND of depth 1 on a UTF-8 folder path: the href of the folder and of each
 // member, escaped as the box sent them. 0 or a DavResult.
 int ListFolder(BoxDavSession& session, const std::string& folderPath,
-               std::vector<std::string>& hrefs);
+               std::vector<std::string>& hrefs, std::stop_token stop = {});
 
 }  // namespace zorvane

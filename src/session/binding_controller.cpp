@@ -69,11 +69,16 @@ void BindingController::run(std::stop_token stop, BoxEntry box) {
     int code = 0;
     const BoxLoginRequest login{LanBoxUrl(box.address, "/login/"), input_.cloudToken,
                                 input_.passwordCipher, userName, true};
-    if (BoxLogin(login, code) != 0) return report(kNoAnswer);
+    const int reached = BoxLogin(login, code, stop);
+    if (stop.stop_requested()) return;
+    if (reached != 0) return report(kNoAnswer);
     if (!pause(stop, 15, pacing_.step)) return;
 
-    const CommandTarget target{LanBoxUrl(box.address, "/message/"), input_.cloudToken};
-    if (SetAccount(target, input_.passwordCipher, userName, code) != 0) return report(kNoAnswer);
+    const CommandTarget target =
+        StoppedBy({LanBoxUrl(box.address, "/message/"), input_.cloudToken}, stop);
+    const int answered = SetAccount(target, input_.passwordCipher, userName, code);
+    if (stop.stop_requested()) return;
+    if (answered != 0) return report(kNoAnswer);
     if (code != 0) return report(code);
     if (!pause(stop, 70, pacing_.settle)) return;
     report(0);

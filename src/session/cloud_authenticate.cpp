@@ -1,6 +1,7 @@
 #include "session/cloud_authenticate.h"
 
 #include <optional>
+#include <utility>
 
 #include "foundation/credential_cipher.h"
 #include "foundation/digest.h"
@@ -27,7 +28,7 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port) {
 }
 
 int CloudAuthenticate(Session& session, const Settings& settings, const std::string& localAddress,
-                      CloudSession& relay) {
+                      CloudSession& relay, std::stop_token stop) {
     constexpr std::size_t kFieldLimit = 511;
     const std::string legacyPassword = WideToLegacyString(session.password, kFieldLimit);
     session.passwordDigest = Md5TextHex(legacyPassword);
@@ -37,7 +38,7 @@ int CloudAuthenticate(Session& session, const Settings& settings, const std::str
     int code = 1;
     relay = CloudSession{};
     if (CloudLogin(CloudLoginUrl(settings), WideToLegacyString(session.userName, kFieldLimit),
-                   session.passwordDigest, localAddress, relay, code) != 0)
+                   session.passwordDigest, localAddress, relay, code, std::move(stop)) != 0)
         return kCloudUnreachable;
     if (code != 0 && code != kCloudAlreadyBound) return code;
     if (!IsHttpUrl(relay.url)) return kCloudRelayRefused;
@@ -52,9 +53,10 @@ int CloudAuthenticate(Session& session, const Settings& settings, const std::str
     return code;
 }
 
-int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay) {
+int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay,
+                      std::stop_token stop) {
     Session session = SessionOf(app);
-    const int code = CloudAuthenticate(session, settings, app.localAddress, relay);
+    const int code = CloudAuthenticate(session, settings, app.localAddress, relay, std::move(stop));
     app.passwordDigest = session.passwordDigest;
     app.passwordCipher = session.passwordCipher;
     app.sessionToken = session.sessionToken;

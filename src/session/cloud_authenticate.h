@@ -4,6 +4,7 @@
 // worker: on success the session members of the application state point at the
 // box through the cloud's relay.
 
+#include <stop_token>
 #include <string>
 
 #include "app/app_state.h"
@@ -32,10 +33,12 @@ bool SplitRelayUrl(const std::string& url, std::string& host, int& port);
 // Returns the cloud's result: 10003 when the request could not be sent, 1 for an
 // unreadable answer (a relay port outside 1..65535 among them: nothing is set then),
 // kCloudRelayRefused (and no session) for a relay address that is not http or https.
-// `relay` receives the cloud's answer (url and token).
+// `relay` receives the cloud's answer (url and token). A stop request ends the request at
+// once: the cloud counts as unreachable then.
 int CloudAuthenticate(Session& session, const Settings& settings, const std::string& localAddress,
-                      CloudSession& relay);
+                      CloudSession& relay, std::stop_token stop = {});
 // The same for the login dialog's state.
-int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay);
+int CloudAuthenticate(AppState& app, const Settings& settings, CloudSession& relay,
+                      std::stop_token stop = {});
 
 }  // namespace zorvane

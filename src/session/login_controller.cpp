@@ -126,7 +126,8 @@ bool LoginController::cloudLogin(std::stop_token& stop) {
     if (!pause(stop, 20, pacing_.step)) return true;
 
     CloudSession relay;
-    const int code = CloudAuthenticate(app_, settings_, relay);
+    const int code = CloudAuthenticate(app_, settings_, relay, stop);
+    if (stop.stop_requested()) return true;
     if (code == kCloudUnreachable) {
         fail(code);
         return false;
@@ -145,7 +146,9 @@ bool LoginController::cloudLogin(std::stop_token& stop) {
     int result = 0;
     const BoxLoginRequest request{relay.url + "/login/", relay.token, app_.passwordCipher,
                                   WideToLegacyString(app_.userName, kFieldLimit), true};
-    if (BoxLogin(request, result) != 0) {
+    const int transport = BoxLogin(request, result, stop);
+    if (stop.stop_requested()) return true;
+    if (transport != 0) {
         fail(1);
         return true;
     }
@@ -154,7 +157,8 @@ bool LoginController::cloudLogin(std::stop_token& stop) {
         return true;
     }
     if (!pause(stop, 15, pacing_.step)) return true;
-    readBoxInformation();
+    readBoxInformation(stop);
+    if (stop.stop_requested()) return true;
     succeed();
     return true;
 }
@@ -201,13 +205,16 @@ void LoginController::lanLogin(std::stop_token& stop) {
     int result = 0;
     const BoxLoginRequest request{LanBoxUrl(box->address, "/login/"), "1", app_.passwordCipher,
                                   WideToLegacyString(app_.userName, kFieldLimit), false};
-    if (BoxLogin(request, result) != 0 || result != 0) {
+    const int transport = BoxLogin(request, result, stop);
+    if (stop.stop_requested()) return;
+    if (transport != 0 || result != 0) {
         fail(result != 0 ? result : 1);
         fail(0);
         return;
     }
     if (!pause(stop, 30, pacing_.step)) return;
-    readBoxInformation();
+    readBoxInformation(stop);
+    if (stop.stop_requested()) return;
     app_.lanMode = true;
     succeed();
 }
@@ -242,9 +249,9 @@ void LoginController::showBindingResult(int bindingResult) {
     observer_.trayTip(kLoginFailedTip + text);
 }
 
-void LoginController::readBoxInformation() {
+void LoginController::readBoxInformation(std::stop_token& stop) {
     BoxIdentity identity;
-    if (GetHostName(CommandTarget{app_.commandUrl, app_.sessionToken}, identity) == 0) {
+    if (GetHostName(StoppedBy({app_.commandUrl, app_.sessionToken}, stop), identity) == 0) {
         app_.boxSerial = PercentDecodeUtf8(identity.serialNumber);
         app_.boxVersion = PercentDecodeUtf8(identity.version);
         app_.boxHostName = PercentDecodeUtf8(identity.hostName);

@@ -115,7 +115,7 @@ private:
     void needBinding(std::stop_token& stop, const std::string& cloudToken);
     bool awaitDiscovery(std::stop_token& stop);
     void lanLogin(std::stop_token& stop);
-    void readBoxInformation();
+    void readBoxInformation(std::stop_token& stop);
     void succeed();
     void fail(int code);
     bool pause(std::stop_token& stop, int count, std::chrono::milliseconds each);

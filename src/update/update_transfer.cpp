@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "foundation/unique_fd.h"
 #include "protocol/curl_handle.h"
@@ -17,17 +18,9 @@ namespace {
 // The small fetches must not hold the start-up forever on a cloud that never answers.
 constexpr long kTextTimeoutSeconds = 60;
 
-int AbortOnStop(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0;
-}
-
-Curl NewHandle(const std::string& url, std::stop_token& stop) {
+Curl NewHandle(const std::string& url) {
     Curl curl = NewFetchHandle(url);
-    if (!curl) return curl;
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, AbortOnStop);
-    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &stop);
+    if (curl) curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
     return curl;
 }
 
@@ -36,11 +29,11 @@ Curl NewHandle(const std::string& url, std::stop_token& stop) {
 int FetchText(const std::string& url, const TransferLimits& limits, bool failOnErrorStatus,
               std::string& body, std::stop_token stop) {
     body.clear();
-    Curl curl = NewHandle(url, stop);
+    Curl curl = NewHandle(url);
     if (!curl) return -1;
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, failOnErrorStatus ? 1L : 0L);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, kTextTimeoutSeconds);
-    const CURLcode code = PerformInto(curl.get(), body, limits);
+    const CURLcode code = PerformInto(curl.get(), body, limits, std::move(stop));
     if (code != CURLE_OK) {
         body.clear();
         return -1;
@@ -54,9 +47,9 @@ int DownloadFile(const std::string& url, const std::string& localPath, std::stop
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) return -1;
     CURLcode code = CURLE_FAILED_INIT;
-    if (Curl curl = NewHandle(url, stop)) {
+    if (Curl curl = NewHandle(url)) {
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-        code = PerformInto(curl.get(), fd.get(), limits);
+        code = PerformInto(curl.get(), fd.get(), limits, std::move(stop));
     }
     const bool complete = code == CURLE_OK && fsync(fd.get()) == 0;
     fd.reset();
@@ -78,9 +71,10 @@ int FetchDescriptor(const Settings& settings, std::string_view programVersion,
     return ReadDescriptor(body, out);
 }
 
-bool StartUpUpdateOffered(const Settings& settings, std::string_view programVersion) {
+bool StartUpUpdateOffered(const Settings& settings, std::string_view programVersion,
+                          std::stop_token stop) {
     UpdateDescriptor descriptor;
-    return FetchDescriptor(settings, programVersion, descriptor) == 0 &&
+    return FetchDescriptor(settings, programVersion, descriptor, std::move(stop)) == 0 &&
            IsNewerVersion(descriptor.version, programVersion);
 }
 

@@ -40,6 +40,7 @@ int FetchDescriptor(const Settings& settings, std::string_view programVersion,
 
 // The start-up check: true when the descriptor was fetched and offers a version newer
 // than `programVersion`; the front end then offers the update instead of the login.
-bool StartUpUpdateOffered(const Settings& settings, std::string_view programVersion);
+bool StartUpUpdateOffered(const Settings& settings, std::string_view programVersion,
+                          std::stop_token stop = {});
 
 }  // namespace zorvane
