@@ -191,10 +191,10 @@ private:
     void reportUnwritable();
     bool boxAnswers(std::stop_token& stop);
     bool waitForBox(std::stop_token& stop);
-    void renewSession(const std::shared_ptr<const Session>& refused);
+    void renewSession(std::stop_token& stop, const std::shared_ptr<const Session>& refused);
 
     // item_upload.cpp
-    int uploadFolder(const std::string& path);
+    int uploadFolder(std::stop_token& stop, const std::string& path);
     int uploadFile(std::stop_token& stop, const BackupRecord& record, std::string& fileMd5);
     int uploadPlain(std::stop_token& stop, const std::string& path, std::string& fileMd5);
     int uploadLarge(std::stop_token& stop, const BackupRecord& record, long long size,
@@ -202,7 +202,7 @@ private:
     int sendLarge(std::stop_token& stop, const std::string& path, long long size,
                   LargeUploadStep step);
     int sendPieces(std::stop_token& stop, const std::string& path, long long size, int first);
-    void uploadThumbnails(const std::string& path);
+    void uploadThumbnails(std::stop_token& stop, const std::string& path);
     void setProgress(int percent);
 
     std::unique_ptr<BoxDavSession> davSession() const;

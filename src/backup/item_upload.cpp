@@ -37,12 +37,12 @@ void BackupEngine::setProgress(int percent) {
     }
 }
 
-int BackupEngine::uploadFolder(const std::string& path) {
+int BackupEngine::uploadFolder(std::stop_token& stop, const std::string& path) {
     progressPercent_ = 0;
     observer_.post(BackupCommand::RefreshProgress);
     const BoxPaths paths = BoxPathsOf(account_.machineId, path, true);
     const auto session = davSession();
-    const int result = FilePut(*session, {"", "", paths.davFolder, true}, nullptr);
+    const int result = FilePut(*session, {"", "", paths.davFolder, true}, nullptr, stop);
     if (result == 0) setProgress(100);
     return result;
 }
@@ -69,16 +69,16 @@ int BackupEngine::uploadPlain(std::stop_token& stop, const std::string& path,
     return 0;
 }
 
-void BackupEngine::uploadThumbnails(const std::string& path) {
+void BackupEngine::uploadThumbnails(std::stop_token& stop, const std::string& path) {
     if (account_.tempFolder.empty() || !IsImageFile(path)) return;
     const BoxPaths paths = BoxPathsOf(account_.machineId, path, false);
     const ThumbnailFiles files = ThumbnailWorkFiles(account_.tempFolder);
     MakeThumbnails(path, files);
     const std::string folder = ThumbnailFolder(paths.hash);
     const auto big = davSession();
-    if (FilePutQuiet(*big, {folder + "big.jpg", files.big, folder}) != 0) return;
+    if (FilePutQuiet(*big, {folder + "big.jpg", files.big, folder}, stop) != 0) return;
     const auto small = davSession();
-    FilePutQuiet(*small, {folder + "small.jpg", files.small, folder});
+    FilePutQuiet(*small, {folder + "small.jpg", files.small, folder}, stop);
 }
 
 }  // namespace zorvane

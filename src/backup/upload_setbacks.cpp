@@ -62,10 +62,11 @@ bool BackupEngine::boxAnswers(std::stop_token& stop) {
 }
 
 // A refused session is renewed once for all its users: one new cloud login.
-void BackupEngine::renewSession(const std::shared_ptr<const Session>& refused) {
-    session_.renew(refused, [this](Session& next) {
+void BackupEngine::renewSession(std::stop_token& stop,
+                                const std::shared_ptr<const Session>& refused) {
+    session_.renew(refused, [&](Session& next) {
         CloudSession relay;
-        const int code = CloudAuthenticate(next, settings_, account_.localAddress, relay);
+        const int code = CloudAuthenticate(next, settings_, account_.localAddress, relay, stop);
         return code == kCloudAlreadyBound ? 0 : code;
     });
 }

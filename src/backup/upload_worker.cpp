@@ -155,7 +155,8 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
     if (IsFolderRecord(record)) {
         struct stat st {};
         if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            const int result = uploadFolder(path);
+            const int result = uploadFolder(stop, path);
+            if (stop.stop_requested()) return;
             if (result != 0) LogFailure(result, path);
             storeResult(record, result, "");
         } else {
@@ -177,7 +178,7 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
     }
     close(fd);
 
-    uploadThumbnails(path);
+    uploadThumbnails(stop, path);
     // A retry of a large file resumes from what the failed attempt left on the box.
     BackupRecord attempt = record;
     bool loggedInAgain = false;
@@ -196,7 +197,7 @@ void BackupEngine::uploadRecord(std::stop_token& stop, const BackupRecord& recor
             }
             loggedInAgain = true;
             if (!sleepFor(stop, timing_.reloginWait)) return;
-            renewSession(attemptSession);
+            renewSession(stop, attemptSession);
             if (!sleepFor(stop, timing_.reloginWait)) return;
             if (!boxAnswers(stop) && !waitForBox(stop)) return;
             continue;
