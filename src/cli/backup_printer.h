@@ -1,0 +1,56 @@
+#pragma once
+
+// The backup page on a terminal: the task line, remaining count and progress as one line
+// updated in place (a line per change when the output is no terminal), and each setback
+// told once, as it begins. Called on the engine's workers.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "backup/backup_engine.h"
+#include "backup/backup_events.h"
+#include "foundation/unique_fd.h"
+
+namespace zorvane::cli {
+
+class BackupPrinter final : public BackupObserver {
+public:
+    // `waitsForTheBox`: a box that stopped answering is told as waited for (a run that
+    // ends then tells its own reason).
+    explicit BackupPrinter(bool waitsForTheBox);
+
+    void watch(const BackupEngine& engine) { engine_ = &engine; }
+
+    void post(BackupCommand command) override;
+    void taskLine(std::string_view text) override;
+    void errorReportAvailable(bool) override {}
+    void watchingIncomplete() override;
+
+    // Readable once the box stopped answering (an eventfd), for a run that ends then.
+    int setbackFd() const { return setback_.get(); }
+    bool boxUnreachable() const { return unreachable_; }
+    // The page's task line as it stands.
+    std::string task() const;
+    // Ends the line kept in place.
+    void finish();
+
+private:
+    void print();
+    void tell(const char* text);  // with mutex_ held
+
+    const bool terminal_;
+    const bool waitsForTheBox_;
+    const BackupEngine* engine_ = nullptr;
+    UniqueFd setback_;
+    std::atomic<bool> unreachable_{false};
+    mutable std::mutex mutex_;
+    std::string task_;
+    std::string last_;
+    bool inPlace_ = false;  // a line stands without its line end
+    bool unwritableTold_ = false;
+    bool warnedIncomplete_ = false;
+};
+
+}  // namespace zorvane::cli
