@@ -43,9 +43,13 @@ void PrintEngineStatus(const EngineStatus& status) {
 }
 
 int RefuseSecondRun(const std::string& folder) {
+    if (folder.empty()) {
+        std::fputs("No private runtime folder for the single-instance lock.\n", stderr);
+        return kExitFailed;
+    }
     if (const pid_t runner = RunningInstance(folder))
         std::fprintf(stderr,
-                     "The backup of this account already runs in process %d; status, pause, "
+                     "The backup of this user already runs in process %d; status, pause, "
                      "continue and folders reach it.\n",
                      static_cast<int>(runner));
     else
@@ -67,6 +71,7 @@ RunEnd Serve(int interrupts, EngineService& service, BackupOwner& owner, BackupP
     for (;;) {
         if (poll(fds, 4, -1) < 0) {
             if (errno == EINTR) continue;
+            // Out of memory: nothing more can be waited for, so the run ends as if stopped.
             return RunEnd::Interrupted;
         }
         if ((fds[0].revents & POLLIN) && TakeInterrupt(interrupts) != 0) return RunEnd::Interrupted;
