@@ -13,7 +13,7 @@ namespace zorvane::cli {
 BackupPrinter::BackupPrinter(bool waitsForTheBox)
     : terminal_(isatty(STDOUT_FILENO) != 0),
       waitsForTheBox_(waitsForTheBox),
-      setback_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      unreachableSeen_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 void BackupPrinter::post(BackupCommand command) {
     if (command != BackupCommand::PauseTask) return print();
@@ -28,9 +28,8 @@ void BackupPrinter::taskLine(std::string_view text) {
     const bool unreachable = text == kBoxUnreachable;
     if (unreachable && !unreachable_) {
         if (waitsForTheBox_) tell(kBoxUnreachable);
-        unreachable_ = true;
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t signalled = write(setback_.get(), &one, sizeof one);
+        [[maybe_unused]] const ssize_t signalled = write(unreachableSeen_.get(), &one, sizeof one);
     }
     unreachable_ = unreachable;
     // Each pass begins by writing the outcomes the database refused: told again only

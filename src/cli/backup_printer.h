@@ -4,7 +4,6 @@
 // updated in place (a line per change when the output is no terminal), and each setback
 // told once, as it begins. Called on the engine's workers.
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,8 +28,7 @@ public:
     void watchingIncomplete() override;
 
     // Readable once the box stopped answering (an eventfd), for a run that ends then.
-    int setbackFd() const { return setback_.get(); }
-    bool boxUnreachable() const { return unreachable_; }
+    int unreachableFd() const { return unreachableSeen_.get(); }
     // The page's task line as it stands.
     std::string task() const;
     // Ends the line kept in place.
@@ -43,12 +41,12 @@ private:
     const bool terminal_;
     const bool waitsForTheBox_;
     const BackupEngine* engine_ = nullptr;
-    UniqueFd setback_;
-    std::atomic<bool> unreachable_{false};
+    UniqueFd unreachableSeen_;
     mutable std::mutex mutex_;
     std::string task_;
     std::string last_;
     bool inPlace_ = false;  // a line stands without its line end
+    bool unreachable_ = false;
     bool unwritableTold_ = false;
     bool warnedIncomplete_ = false;
 };

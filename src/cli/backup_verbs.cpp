@@ -66,7 +66,7 @@ RunEnd Serve(int interrupts, EngineService& service, BackupOwner& owner, BackupP
              BackupEngine& engine, IdleWatch* idle, bool once) {
     pollfd fds[4] = {{interrupts, POLLIN, 0},
                      {service.readyFd(), POLLIN, 0},
-                     {printer.setbackFd(), POLLIN, 0},
+                     {once ? printer.unreachableFd() : -1, POLLIN, 0},
                      {idle ? idle->fd() : -1, POLLIN, 0}};
     for (;;) {
         if (poll(fds, 4, -1) < 0) {
@@ -76,8 +76,7 @@ RunEnd Serve(int interrupts, EngineService& service, BackupOwner& owner, BackupP
         }
         if ((fds[0].revents & POLLIN) && TakeInterrupt(interrupts) != 0) return RunEnd::Interrupted;
         if (fds[1].revents & POLLIN) service.answerWaiting(owner);
-        if ((fds[2].revents & POLLIN) && once && printer.boxUnreachable())
-            return RunEnd::BoxUnreachable;
+        if (fds[2].revents & POLLIN) return RunEnd::BoxUnreachable;
         if (idle && (fds[3].revents & POLLIN)) {
             // A folder change restarts the workers: an idle seen while it did is past.
             if (engine.waitUntilIdle(std::chrono::milliseconds(0))) return RunEnd::Idle;
