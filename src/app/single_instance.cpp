@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "app/environment.h"
+#include "app/instance_socket.h"
 #include "foundation/xdg.h"
 
 namespace zorvane {
@@ -21,49 +21,7 @@ namespace {
 constexpr char kActivate = 'A';
 constexpr char kHandOver = 'H';
 constexpr std::uint32_t kMaxPayload = 64 * 1024;
-constexpr int kTimeoutSeconds = 5;
-
-bool SocketAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
-}
-
-void SetTimeouts(int fd) {
-    const timeval timeout{kTimeoutSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-}
-
-bool ReadAll(int fd, void* data, std::size_t size) {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string SocketPath(const std::string& folder) {
-    return folder + "/" + kInstanceName;
-}
+constexpr std::chrono::seconds kTimeout{5};
 
 }  // namespace
 
@@ -76,14 +34,17 @@ std::string InstanceFolder() {
 }
 
 std::unique_ptr<InstanceListener> InstanceListener::Start(const std::string& folder,
-                                                          InstanceHost& host) {
+                                                          InstanceHost& host,
+                                                          EngineRequests* engine) {
     if (folder.empty()) return nullptr;
-    UniqueFd lock(open((SocketPath(folder) + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+    const std::string path = InstanceSocketPath(folder);
+    if (path.empty()) return nullptr;
+    UniqueFd lock(open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
     if (!lock || flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
 
-    const std::string path = SocketPath(folder);
     sockaddr_un address{};
-    if (!SocketAddress(path, address)) return nullptr;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
     // Holding the lock proves that whatever sits at the path is left from a crash.
     unlink(path.c_str());
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -91,16 +52,17 @@ std::unique_ptr<InstanceListener> InstanceListener::Start(const std::string& fol
         chmod(path.c_str(), 0600) != 0 || listen(socket.get(), 8) != 0)
         return nullptr;
     return std::unique_ptr<InstanceListener>(
-        new InstanceListener(std::move(lock), std::move(socket), path, host));
+        new InstanceListener(std::move(lock), std::move(socket), path, host, engine));
 }
 
 InstanceListener::InstanceListener(UniqueFd lock, UniqueFd socket, std::string socketPath,
-                                   InstanceHost& host)
+                                   InstanceHost& host, EngineRequests* engine)
     : lock_(std::move(lock)),
       socket_(std::move(socket)),
       wake_(eventfd(0, EFD_CLOEXEC)),
       socketPath_(std::move(socketPath)),
       host_(host),
+      engine_(engine),
       thread_([this](std::stop_token stop) { serve(stop); }) {}
 
 InstanceListener::~InstanceListener() {
@@ -116,16 +78,14 @@ void InstanceListener::serve(std::stop_token stop) {
         pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
         if (poll(fds, 2, 1000) <= 0 || !(fds[0].revents & POLLIN)) continue;
         UniqueFd client(accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (client) answer(client.get());
+        if (client) answer(stop, client.get());
     }
 }
 
-void InstanceListener::answer(int client) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid())
-        return;
-    SetTimeouts(client);
+void InstanceListener::answer(std::stop_token stop, int client) {
+    pid_t peer = 0;
+    if (!PeerIsThisUser(client, peer)) return;
+    SetSocketTimeouts(client, kTimeout);
 
     char kind = 0;
     std::uint32_t size = 0;
@@ -133,6 +93,7 @@ void InstanceListener::answer(int client) {
         return;
     std::string payload(size, '\0');
     if (!ReadAll(client, payload.data(), size)) return;
+    if (IsEngineRequest(kind)) return answerEngine(stop, client, kind, payload);
 
     const ShownWindow window = host_.shownWindow();
     if (window == ShownWindow::Main && kind == kHandOver)
@@ -143,15 +104,26 @@ void InstanceListener::answer(int client) {
     WriteAll(client, &reply, 1);
 }
 
+void InstanceListener::answerEngine(std::stop_token stop, int client, char kind,
+                                    const std::string& payload) {
+    std::string reply;
+    char code = static_cast<char>(EngineAnswer::NoEngine);
+    if (engine_) {
+        std::optional<std::string> answered =
+            engine_->answer(stop, static_cast<EngineRequest>(kind), payload);
+        if (!answered || answered->size() > kMaxEngineMessage) return;
+        reply = std::move(*answered);
+        code = static_cast<char>(EngineAnswer::Done);
+    }
+    const auto size = static_cast<std::uint32_t>(reply.size());
+    if (WriteAll(client, &code, 1) && WriteAll(client, &size, sizeof size))
+        WriteAll(client, reply.data(), reply.size());
+}
+
 SecondStart ContactRunningInstance(const std::string& folder, const CommandLine& commandLine) {
-    sockaddr_un address{};
-    if (folder.empty() || !SocketAddress(SocketPath(folder), address))
-        return SecondStart::NotRunning;
-    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket ||
-        connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        return SecondStart::NotRunning;
-    SetTimeouts(socket.get());
+    pid_t pid = 0;
+    UniqueFd socket = ConnectInstance(folder, kTimeout, pid);
+    if (!socket) return SecondStart::NotRunning;
 
     // The path travels with its terminating zero, as the hand-over always carried it.
     std::string payload;
@@ -174,6 +146,11 @@ SecondStart ContactRunningInstance(const std::string& folder, const CommandLine&
             break;
     }
     return SecondStart::NoWindow;
+}
+
+pid_t RunningInstance(const std::string& folder) {
+    pid_t pid = 0;
+    return ConnectInstance(folder, kTimeout, pid) ? pid : 0;
 }
 
 }  // namespace zorvane

@@ -4,7 +4,9 @@
 // "GUID_ZORVANE_APP.lock" in the user's runtime folder and listens on the local
 // socket "GUID_ZORVANE_APP" beside it (mode 0600, callers of other users are
 // refused). A later start asks that socket which window is up and either has it
-// brought forward or hands its "/menuxet" path over, then ends.
+// brought forward or hands its "/menuxet" path over, then ends. Other programs of the
+// user reach the running program's backup engine through the same socket
+// (engine_protocol.h).
 
 #include <memory>
 #include <stop_token>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "app/command_line.h"
+#include "app/engine_protocol.h"
 #include "foundation/unique_fd.h"
 
 namespace zorvane {
@@ -33,26 +36,39 @@ public:
     virtual void handOver(const std::string& payload) = 0;
 };
 
+// A program without windows (zorvane-cli): a later start is never brought forward.
+class NoWindow final : public InstanceHost {
+public:
+    ShownWindow shownWindow() override { return ShownWindow::None; }
+    void bringToFront(ShownWindow) override {}
+    void handOver(const std::string&) override {}
+};
+
 // The folder that holds the lock and the socket: $XDG_RUNTIME_DIR, else the
 // private temp folder.
 std::string InstanceFolder();
 
 class InstanceListener {
 public:
-    // Null when another instance holds the lock (or the folder is unusable).
-    static std::unique_ptr<InstanceListener> Start(const std::string& folder, InstanceHost& host);
+    // Null when another instance holds the lock (or the folder is unusable). Engine
+    // requests go to `engine`; without one they are answered EngineAnswer::NoEngine.
+    static std::unique_ptr<InstanceListener> Start(const std::string& folder, InstanceHost& host,
+                                                   EngineRequests* engine = nullptr);
     ~InstanceListener();
 
 private:
-    InstanceListener(UniqueFd lock, UniqueFd socket, std::string socketPath, InstanceHost& host);
+    InstanceListener(UniqueFd lock, UniqueFd socket, std::string socketPath, InstanceHost& host,
+                     EngineRequests* engine);
     void serve(std::stop_token stop);
-    void answer(int client);
+    void answer(std::stop_token stop, int client);
+    void answerEngine(std::stop_token stop, int client, char kind, const std::string& payload);
 
     UniqueFd lock_;
     UniqueFd socket_;
     UniqueFd wake_;  // eventfd that interrupts the accept loop
     std::string socketPath_;
     InstanceHost& host_;
+    EngineRequests* engine_;
     std::jthread thread_;
 };
 
@@ -66,5 +82,8 @@ enum class SecondStart {
 };
 
 SecondStart ContactRunningInstance(const std::string& folder, const CommandLine& commandLine);
+
+// The process that listens in `folder` for this user; 0 when none does.
+pid_t RunningInstance(const std::string& folder);
 
 }  // namespace zorvane

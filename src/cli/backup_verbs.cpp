@@ -1,88 +1,26 @@
-#include <signal.h>
-#include <unistd.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <mutex>
+#include <memory>
+#include <optional>
 
-#include "app/environment.h"
+#include "app/engine_service.h"
 #include "app/preferences_store.h"
 #include "app/session.h"
+#include "app/single_instance.h"
 #include "backup/backup_engine.h"
+#include "cli/backup_owner.h"
+#include "cli/backup_printer.h"
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
+#include "cli/idle_watch.h"
+#include "cli/interrupts.h"
 #include "foundation/backup_store.h"
 #include "foundation/terminal_text.h"
 
 namespace zorvane::cli {
 namespace {
-
-// The page's task line, remaining count and progress: one line updated in place on a
-// terminal, a line per change otherwise.
-class PrintingBackup : public BackupObserver {
-public:
-    PrintingBackup(PreferencesStore& prefs, std::string& lastTime)
-        : terminal_(isatty(STDOUT_FILENO) != 0), prefs_(prefs), lastTime_(lastTime) {}
-
-    void watch(const BackupEngine& engine) { engine_ = &engine; }
-
-    void post(BackupCommand command) override {
-        if (command == BackupCommand::PauseTask) return;
-        print();
-    }
-    void taskLine(std::string_view text) override {
-        std::lock_guard lock(mutex_);
-        task_ = text;
-    }
-    void errorReportAvailable(bool) override {}
-    void lastBackupTime(std::string_view time) override {
-        prefs_.setLastBackupTime(time);
-        std::lock_guard lock(mutex_);
-        lastTime_ = time;
-    }
-    void watchingIncomplete() override {
-        std::lock_guard lock(mutex_);
-        if (warnedIncomplete_) return;
-        warnedIncomplete_ = true;
-        std::fputs(
-            "Watching incomplete: the system's inotify watch limit is reached; changes in "
-            "the unwatched folders are found by the next full scan.\n",
-            stderr);
-    }
-
-    void finish() {
-        std::lock_guard lock(mutex_);
-        if (terminal_ && printed_) std::printf("\n");
-        std::fflush(stdout);
-    }
-
-private:
-    void print() {
-        if (!engine_) return;
-        std::lock_guard lock(mutex_);
-        char line[1024];
-        std::snprintf(line, sizeof line, "正在备份: %s  剩余 %lld  %d%%",
-                      TerminalText(task_).c_str(), engine_->remainingCount(),
-                      engine_->progressPercent());
-        if (line == last_) return;
-        last_ = line;
-        if (terminal_)
-            std::printf("\r\033[K%s", line);
-        else
-            std::printf("%s\n", line);
-        std::fflush(stdout);
-        printed_ = true;
-    }
-
-    const bool terminal_;
-    PreferencesStore& prefs_;
-    std::string& lastTime_;  // read once the engine has ended
-    const BackupEngine* engine_ = nullptr;
-    std::mutex mutex_;
-    std::string task_;
-    std::string last_;
-    bool printed_ = false;
-    bool warnedIncomplete_ = false;
-};
 
 void PrintCounts(const AppState& app) {
     BackupCounts counts;
@@ -93,12 +31,69 @@ void PrintCounts(const AppState& app) {
                 TerminalText(app.lastBackupTime).c_str());
 }
 
+// The page's task line with the remaining count and the progress; a setback's text alone.
+void PrintEngineStatus(const EngineStatus& status) {
+    const std::string& task = status.task;
+    if (task.empty() || task == kNoBackupTask)
+        std::printf("%s\n", kNoBackupTask);
+    else if (task == kBoxFull || task == kBoxUnreachable || task == kRecordsUnwritable)
+        std::printf("%s\n", task.c_str());
+    else
+        std::printf("正在备份: %s  剩余 %lld  %d%%\n", TerminalText(task).c_str(), status.remaining,
+                    status.percent);
+    if (status.paused) std::printf("Paused: zorvane-cli continue goes on.\n");
+}
+
+int RefuseSecondRun(const std::string& folder) {
+    if (folder.empty()) {
+        std::fputs("No private runtime folder for the single-instance lock.\n", stderr);
+        return kExitFailed;
+    }
+    if (const pid_t runner = RunningInstance(folder))
+        std::fprintf(stderr,
+                     "The backup of this user already runs in process %d; status, pause, "
+                     "continue and folders reach it.\n",
+                     static_cast<int>(runner));
+    else
+        std::fprintf(stderr, "Another program of this user holds %s.lock.\n",
+                     TerminalText(folder + "/" + kInstanceName).c_str());
+    return kExitFailed;
+}
+
+enum class RunEnd { Idle, Interrupted, BoxUnreachable };
+
+// The engine's owner waits here for whichever comes first: an interrupt, a request of
+// another program, a setback that ends the run, or (without --watch) the end of the work.
+RunEnd Serve(int interrupts, EngineService& service, BackupOwner& owner, BackupPrinter& printer,
+             BackupEngine& engine, IdleWatch* idle, bool once) {
+    pollfd fds[4] = {{interrupts, POLLIN, 0},
+                     {service.readyFd(), POLLIN, 0},
+                     {once ? printer.unreachableFd() : -1, POLLIN, 0},
+                     {idle ? idle->fd() : -1, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 4, -1) < 0) {
+            if (errno == EINTR) continue;
+            // Out of memory: nothing more can be waited for, so the run ends as if stopped.
+            return RunEnd::Interrupted;
+        }
+        if ((fds[0].revents & POLLIN) && TakeInterrupt(interrupts) != 0) return RunEnd::Interrupted;
+        if (fds[1].revents & POLLIN) service.answerWaiting(owner);
+        if (fds[2].revents & POLLIN) return RunEnd::BoxUnreachable;
+        if (idle && (fds[3].revents & POLLIN)) {
+            // A folder change restarts the workers: an idle seen while it did is past.
+            if (engine.waitUntilIdle(std::chrono::milliseconds(0))) return RunEnd::Idle;
+            idle->rearm();
+        }
+    }
+}
+
 }  // namespace
 
 // Without --watch the run ends once no row is pending: exit 0 when none failed. It also
 // ends, with exit 1, when the box can't be reached or an outcome can't be written into
-// the local database. With --watch the folders are watched and changes sent until SIGINT
-// or SIGTERM.
+// the local database. With --watch the folders are watched and changes sent. SIGINT or
+// SIGTERM ends either at a safe point with exit 130. One run per user: the others are
+// refused, and the user's other programs reach the running one through its socket.
 int RunBackup(Context& context) {
     const bool once = TakeFlag(context.args, "--once");
     const bool watch = TakeFlag(context.args, "--watch");
@@ -106,66 +101,63 @@ int RunBackup(Context& context) {
         std::fputs("usage: zorvane-cli backup [--once|--watch]\n", stderr);
         return kExitUsage;
     }
-    // Interrupts end the workers at a safe point instead of killing the process.
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    const UniqueFd interrupts = InterruptFd();
+    if (!interrupts) {
+        std::fputs("SIGINT and SIGTERM can't be waited for.\n", stderr);
+        return kExitFailed;
+    }
+    const std::string folder = InstanceFolder();
+    NoWindow noWindow;
+    EngineService service;
+    std::unique_ptr<InstanceListener> listener =
+        InstanceListener::Start(folder, noWindow, &service);
+    if (!listener) return RefuseSecondRun(folder);
 
     if (!EnsureSession(context)) return kExitFailed;
     AppState& app = context.app;
 
     PreferencesStore prefs(app.configDb(), context.settings);
-    const BackupFolders folders(prefs);
+    BackupFolders folders(prefs);
     SessionHolder session;
     session.publish(SessionOf(app));
-    PrintingBackup printer(prefs, app.lastBackupTime);
+    BackupPrinter printer(watch, prefs);
     BackupTiming timing = BackupTiming::FromSettings(context.settings);
     timing.firstScanDelay = std::chrono::milliseconds(0);
-    BackupEngine engine(BackupAccountOf(app), session, folders, context.settings, printer, timing);
-    printer.watch(engine);
-    if (watch) {
-        engine.start();
-    } else {
-        engine.startScan();
-        engine.startUpload();
-    }
-
-    bool interrupted = false;
-    bool unreachable = false;
+    RunEnd end = RunEnd::Idle;
     bool unwritable = false;
-    for (;;) {
-        const bool idle = !watch && engine.waitUntilIdle(std::chrono::milliseconds(200));
-        // Each setback is told once, as it begins.
-        if (engine.recordsUnwritable() != unwritable) {
-            unwritable = !unwritable;
-            if (unwritable) std::fprintf(stderr, "%s\n", kRecordsUnwritable);
+    {
+        BackupEngine engine(BackupAccountOf(app), session, folders, context.settings, printer,
+                            timing);
+        printer.watch(engine);
+        BackupOwner owner(context, engine, folders, printer);
+        std::optional<IdleWatch> idle;
+        if (watch) {
+            engine.start();
+        } else {
+            engine.startScan();
+            engine.startUpload();
+            idle.emplace(engine);
         }
-        if (engine.boxUnreachable() != unreachable) {
-            unreachable = !unreachable;
-            if (unreachable && !watch) break;
-            if (unreachable) std::fprintf(stderr, "%s\n", kBoxUnreachable);
-        }
-        if (idle) break;
-        const timespec poll{0, watch ? 500000000 : 0};
-        if (sigtimedwait(&interrupts, nullptr, &poll) > 0) {
-            interrupted = true;
-            break;
-        }
+        end = Serve(interrupts.get(), service, owner, printer, engine, idle ? &*idle : nullptr,
+                    !watch);
+        // No request may reach an engine on its way out.
+        listener.reset();
+        idle.reset();
+        unwritable = engine.recordsUnwritable();
     }
-    engine.stopScan();
     printer.finish();
-    if (interrupted) return kExitOk;
-    if (unreachable)
+    if (const std::string last = printer.lastTime(); !last.empty()) app.lastBackupTime = last;
+    if (end == RunEnd::BoxUnreachable)
         std::fputs("无法连接vu，备份已停止，未备份的文件将在下次备份时继续。\n", stderr);
     PrintCounts(app);
-    if (unreachable || engine.recordsUnwritable()) return kExitFailed;
+    if (end == RunEnd::Interrupted) return kExitInterrupted;
+    if (end == RunEnd::BoxUnreachable || unwritable) return kExitFailed;
     BackupCounts counts;
     BackupCountStates(app.backupDb(), app.userName, counts);
     return counts.failed == 0 ? kExitOk : kExitFailed;
 }
 
+// With a backup running, its engine as the page shows it comes first.
 int RunStatus(Context& context) {
     if (!context.args.empty()) {
         std::fputs("usage: zorvane-cli status\n", stderr);
@@ -175,8 +167,23 @@ int RunStatus(Context& context) {
         std::fputs("No stored account: log in first.\n", stderr);
         return kExitFailed;
     }
-    PrintCounts(context.app);
-    return kExitOk;
+    std::string answer;
+    pid_t runner = 0;
+    EngineStatus status;
+    switch (AskEngine(InstanceFolder(), EngineRequest::Status, {}, answer, runner)) {
+        case EngineContact::Answered:
+            if (!DecodeStatus(answer, status)) break;
+            PrintEngineStatus(status);
+            [[fallthrough]];
+        case EngineContact::NotRunning:
+            PrintCounts(context.app);
+            return kExitOk;
+        case EngineContact::Failed:
+            break;
+    }
+    std::fprintf(stderr, "The running backup (process %d) did not answer.\n",
+                 static_cast<int>(runner));
+    return kExitFailed;
 }
 
 }  // namespace zorvane::cli

@@ -15,6 +15,8 @@ namespace zorvane::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Ended by SIGINT or SIGTERM at a safe point.
+inline constexpr int kExitInterrupted = 130;
 
 struct Context {
     AppState& app;
@@ -29,6 +31,7 @@ int RunBoxCapacity(Context& context);
 int RunBoxPower(Context& context);
 int RunClearCache(Context& context);
 int RunClearRecords(Context& context);
+int RunContinue(Context& context);
 int RunCloud(Context& context);
 int RunDav(Context& context);
 int RunDiscover(Context& context);
@@ -40,6 +43,7 @@ int RunLocate(Context& context);
 int RunLogLevel(Context& context);
 int RunLogin(Context& context);
 int RunLogout(Context& context);
+int RunPause(Context& context);
 int RunPermanent(Context& context);
 int RunRestore(Context& context);
 int RunRetry(Context& context);

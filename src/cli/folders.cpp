@@ -1,39 +1,41 @@
-#include <sys/stat.h>
-
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <set>
 
-#include "app/preferences.h"
-#include "backup/folder_removal.h"
+#include "app/engine_protocol.h"
+#include "app/backup_folders.h"
+#include "app/preferences_store.h"
+#include "app/single_instance.h"
 #include "cli/cli_context.h"
+#include "cli/folder_edits.h"
+#include "foundation/terminal_text.h"
 
 namespace zorvane::cli {
 namespace {
 
-// Entries of the list end with "/" so that a folder never matches a sibling that
-// merely begins with its name.
-std::string FolderEntry(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved)) return {};
-    struct stat st {};
-    if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    std::string entry = resolved;
-    if (entry.back() != '/') entry += '/';
-    return entry;
-}
-
-BackupFolderList::iterator Find(BackupFolderList& list, const std::string& user,
-                                const std::string& folder) {
-    auto [first, last] = list.equal_range(user);
-    for (auto it = first; it != last; ++it)
-        if (it->second == folder) return it;
-    return list.end();
+// An added folder is named as it was listed.
+int Report(bool adding, FolderAnswer edit, const std::string& path, const std::string& entry) {
+    switch (edit) {
+        case FolderAnswer::Done:
+        case FolderAnswer::Unchanged:
+            if (adding) std::printf("%s\n", TerminalText(entry).c_str());
+            return kExitOk;
+        case FolderAnswer::NotAFolder:
+            std::fprintf(stderr, "Not a folder: %s\n", TerminalText(path).c_str());
+            break;
+        case FolderAnswer::NotListed:
+            std::fprintf(stderr, "Not in the backup list: %s\n", TerminalText(entry).c_str());
+            break;
+        case FolderAnswer::Failed:
+            std::fprintf(stderr, "The backup records of %s could not be removed\n",
+                         TerminalText(entry).c_str());
+            break;
+    }
+    return kExitFailed;
 }
 
 }  // namespace
 
+// While a backup runs, the change goes to it, so that it watches and scans an added folder
+// and forgets a removed one at once; otherwise the list is changed here.
 int RunFolders(Context& context) {
     std::vector<std::string> args = context.args;
     std::string user = context.app.userName;
@@ -62,41 +64,47 @@ int RunFolders(Context& context) {
         return kExitFailed;
     }
 
-    BackupFolderList& folders = context.app.backupFolders;
+    PreferencesStore prefs(context.app.configDb(), context.settings);
+    BackupFolders folders(prefs);
     if (list) {
-        auto [first, last] = folders.equal_range(user);
-        for (auto it = first; it != last; ++it) std::printf("%s\n", it->second.c_str());
+        for (const std::string& folder : folders.forUser(user))
+            std::printf("%s\n", TerminalText(folder).c_str());
         return kExitOk;
     }
 
-    if (args[0] == "add") {
-        const std::string entry = FolderEntry(args[1]);
-        if (entry.empty()) {
-            std::fprintf(stderr, "Not a folder: %s\n", args[1].c_str());
-            return kExitFailed;
-        }
-        if (Find(folders, user, entry) == folders.end()) folders.emplace(user, entry);
-        std::printf("%s\n", entry.c_str());
-    } else {
-        // A folder that is gone from disk can still be removed by the name it was added under.
-        std::string entry = FolderEntry(args[1]);
-        if (entry.empty()) entry = args[1].back() == '/' ? args[1] : args[1] + "/";
-        const auto it = Find(folders, user, entry);
-        if (it == folders.end()) {
-            std::fprintf(stderr, "Not in the backup list: %s\n", entry.c_str());
-            return kExitFailed;
-        }
-        // The rows go before the entry: a folder left listed is still scanned, while rows
-        // left behind would still be sent.
-        std::set<std::string> removed = {entry};
-        if (RunRemovalPass(context.app.backupDb(), user, removed) != 0) {
-            std::fprintf(stderr, "The backup records of %s could not be removed\n", entry.c_str());
-            return kExitFailed;
-        }
-        folders.erase(it);
+    const bool adding = args[0] == "add";
+    // The running program may work in another folder: it is sent the absolute name.
+    std::string path = args[1];
+    if (adding) {
+        path = BackupFolders::EntryOf(args[1]);
+        if (path.empty()) return Report(true, FolderAnswer::NotAFolder, args[1], "");
     }
-    SaveSettings(context.app, context.settings);
-    return kExitOk;
+    std::string answer;
+    pid_t runner = 0;
+    switch (AskEngine(InstanceFolder(),
+                      adding ? EngineRequest::AddFolder : EngineRequest::RemoveFolder,
+                      EncodeFolder(user, path), answer, runner)) {
+        case EngineContact::Answered: {
+            FolderAnswer edit = FolderAnswer::Failed;
+            std::string entry;
+            if (!DecodeFolderAnswer(answer, edit, entry)) break;
+            return Report(adding, edit, args[1], entry);
+        }
+        case EngineContact::Failed:
+            break;
+        case EngineContact::NotRunning: {
+            const auto nothingRuns = [](const std::string&, bool) {};
+            std::string entry;
+            const FolderAnswer edit =
+                adding ? AddFolder(folders, user, path, entry, nothingRuns)
+                       : RemoveFolder(folders, context.app.backupDb(), user, path, entry,
+                                      nothingRuns);
+            return Report(adding, edit, args[1], entry);
+        }
+    }
+    std::fprintf(stderr, "The running backup (process %d) did not answer.\n",
+                 static_cast<int>(runner));
+    return kExitFailed;
 }
 
 }  // namespace zorvane::cli

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/start_up.h"
 #include "cli/cli_context.h"
+#include "cli/interrupts.h"
 #include "foundation/settings_file.h"
 #include "foundation/super_log.h"
 
@@ -22,8 +23,8 @@ constexpr char kUsage[] =
     "  login [--user U] [--password P | --password-stdin] [--remember] [--auto]\n"
     "  logout\n"
     "  bind SERIAL\n"
-    "  backup [--once]\n"
-    "  status\n"
+    "  backup [--once|--watch]\n"
+    "  status | pause | continue\n"
     "  errors\n"
     "  retry PATH|--all\n"
     "  ignore PATH|--all\n"
@@ -46,15 +47,17 @@ constexpr char kUsage[] =
 struct Verb {
     const char* name;
     int (*run)(cli::Context&);
+    bool endsAtSafePoint = false;  // takes SIGINT and SIGTERM as events
 };
 
 constexpr Verb kVerbs[] = {
-    {"backup", cli::RunBackup},
+    {"backup", cli::RunBackup, true},
     {"bind", cli::RunBind},
     {"box", cli::RunBox},
     {"clear-cache", cli::RunClearCache},
     {"clear-records", cli::RunClearRecords},
     {"cloud", cli::RunCloud},
+    {"continue", cli::RunContinue},
     {"dav", cli::RunDav},
     {"discover", cli::RunDiscover},
     {"downloads", cli::RunDownloadQueue},
@@ -65,6 +68,7 @@ constexpr Verb kVerbs[] = {
     {"log-level", cli::RunLogLevel},
     {"login", cli::RunLogin},
     {"logout", cli::RunLogout},
+    {"pause", cli::RunPause},
     {"permanent", cli::RunPermanent},
     {"restore", cli::RunRestore},
     {"retry", cli::RunRetry},
@@ -93,6 +97,8 @@ int main(int argc, char** argv) {
         return cli::kExitUsage;
     }
 
+    // Before the log's writer, the first thread: every thread holds the signals back.
+    if (verb->endsAtSafePoint) cli::HoldInterrupts();
     // The log is the first thing started and the last stopped.
     SuperLogScope log(SuperLogPlaces::FromEnvironment());
     AppState app;

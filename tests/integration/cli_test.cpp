@@ -2,144 +2,25 @@
 // and the memory it took, in a private home of its own.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <gtest/gtest.h>
 #include <netdb.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <sstream>
 
 #include "app/environment.h"
 #include "app/start_up.h"
 #include "backup/folder_list_fetch.h"
-#include "box_stack.h"
+#include "cli_fixture.h"
 #include "session/account_tag.h"
 #include "session/box_directory.h"
 #include "session/cloud_authenticate.h"
 #include "session/login_texts.h"
-#include "temp_folder.h"
-
-extern char** environ;
 
 namespace zorvane {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::BoxStack;
 
 // Far more than any answer of its kind may be, yet quick to send over loopback.
 constexpr long long kFlood = 200ll << 20;
 // What the program itself takes, with room to spare; a flood kept whole is far above it.
 constexpr long kModestKibibytes = 96 * 1024;
-constexpr char kUnshare[] = "/usr/bin/unshare";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;  // standard output, then standard error
-    long peakKibibytes = 0;
-};
-
-class Cli : public ::testing::Test {
-protected:
-    Cli() : stack(BoxStack::Get()) {
-        stack.resetState();
-        mkdir((home / "run").c_str(), 0700);
-        std::ofstream(home / "zorvane.ini")
-            << "[cloud]\nhost = 127.0.0.1\nport = " << stack.var("ZV_CLOUD_PORT")
-            << "\n[credential]\nkey = " << stack.var("ZV_CREDENTIAL_KEY") << "\n";
-    }
-    ~Cli() override {
-        stack.resetState();
-        fs::remove_all(stack.storage(0) + "/cli");
-    }
-
-    // zorvane-cli ARGS with the home, XDG folders and settings of this test; `offline` runs
-    // it in a network namespace of its own that has no interface up.
-    CliRun run(const std::vector<std::string>& args, bool offline = false) {
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const auto equals = entry.find('=');
-            if (equals != std::string::npos)
-                env[entry.substr(0, equals)] = entry.substr(equals + 1);
-        }
-        env["HOME"] = home.path();
-        env["XDG_DATA_HOME"] = home / "data";
-        env["XDG_CONFIG_HOME"] = home / "config";
-        env["XDG_RUNTIME_DIR"] = home / "run";
-        env["ZORVANE_SETTINGS"] = home / "zorvane.ini";
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + home / "no-bus";
-        std::vector<std::string> envText;
-        for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& entry : envText) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        std::vector<std::string> argText = {stack.var("ZV_BIN") + "/zorvane-cli"};
-        if (offline) argText.insert(argText.begin(), {kUnshare, "--net", "--"});
-        argText.insert(argText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : argText) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-
-        const std::string output = home / "output";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = 0;
-        CliRun result;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return result;
-        int status = 0;
-        rusage usage{};
-        while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-        }
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadFile(output);
-        result.peakKibibytes = usage.ru_maxrss;
-        return result;
-    }
-
-    void logIn() {
-        const CliRun login = run({"login", "--user", stack.var("ZV_USER"), "--password",
-                                  stack.var("ZV_PASSWORD"), "--remember"});
-        ASSERT_EQ(login.exitCode, 0) << login.out;
-    }
-
-    void addAccount(const std::string& user, const std::string& password) {
-        editState([&](nlohmann::json& state) {
-            state["accounts"].push_back({{"user", user}, {"password", password}});
-        });
-    }
-
-    void editState(const std::function<void(nlohmann::json&)>& change) {
-        nlohmann::json state = stack.state();
-        change(state);
-        stack.setState(state);
-    }
-
-    BoxStack& stack;
-    testing::TempFolder home;
-};
 
 // A box that answers without end: the verb fails with a clear line and the program's
 // memory stays at its own size.

@@ -1,0 +1,61 @@
+#pragma once
+
+// The backup page on a terminal: the task line, remaining count and progress as one line
+// updated in place (a line per change when the output is no terminal), and each setback
+// told once, as it begins. Called on the engine's workers.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/preferences_store.h"
+#include "backup/backup_engine.h"
+#include "backup/backup_events.h"
+#include "foundation/unique_fd.h"
+
+namespace zorvane::cli {
+
+class BackupPrinter final : public BackupObserver {
+public:
+    // `waitsForTheBox`: a box that stopped answering is told as waited for (a run that
+    // ends then tells its own reason).
+    // The last backup time the engine tells is kept in `prefs`.
+    BackupPrinter(bool waitsForTheBox, PreferencesStore& prefs);
+
+    void watch(const BackupEngine& engine) { engine_ = &engine; }
+
+    void post(BackupCommand command) override;
+    void taskLine(std::string_view text) override;
+    void errorReportAvailable(bool) override {}
+    void watchingIncomplete() override;
+    void lastBackupTime(std::string_view time) override;
+
+    // Readable once the box stopped answering (an eventfd), for a run that ends then.
+    int unreachableFd() const { return unreachableSeen_.get(); }
+    // The page's task line as it stands.
+    std::string task() const;
+    // The last backup time told in this run; empty when none was.
+    std::string lastTime() const;
+    // Ends the line kept in place.
+    void finish();
+
+private:
+    void print();
+    void tell(const char* text);  // with mutex_ held
+
+    const bool terminal_;
+    const bool waitsForTheBox_;
+    PreferencesStore& prefs_;
+    const BackupEngine* engine_ = nullptr;
+    UniqueFd unreachableSeen_;
+    mutable std::mutex mutex_;
+    std::string task_;
+    std::string lastTime_;
+    std::string last_;
+    bool inPlace_ = false;  // a line stands without its line end
+    bool unreachable_ = false;
+    bool unwritableTold_ = false;
+    bool warnedIncomplete_ = false;
+};
+
+}  // namespace zorvane::cli

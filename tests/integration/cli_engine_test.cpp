@@ -1,0 +1,179 @@
+// One backup engine per user, shared by the user's programs: zorvane-cli backup runs once,
+// the other verbs reach the running one, and SIGINT or SIGTERM end it at a safe point.
+
+#include <sstream>
+
+#include "app/environment.h"
+#include "backup/backup_events.h"
+#include "cli_fixture.h"
+
+namespace zorvane {
+namespace {
+
+class CliEngine : public Cli {
+protected:
+    CliEngine() : machineId(MachineIdentity()) {}
+
+    // A folder of the user's with `files` (name, content), not yet chosen for backup.
+    std::string folderWith(const std::string& name,
+                           const std::map<std::string, std::string>& files) {
+        const std::string folder = home / name;
+        fs::create_directories(folder);
+        for (const auto& [file, content] : files) WriteFile(folder + "/" + file, content);
+        return folder;
+    }
+    void choose(const std::string& folder) {
+        const CliRun added = run({"folders", "add", folder});
+        ASSERT_EQ(added.exitCode, 0) << added.out;
+    }
+
+    std::string onBox(const std::string& localPath) const {
+        return stack.storage(0) + "/vu备份/" + machineId + localPath;
+    }
+    bool arrived(const std::string& localPath) {
+        return Eventually([&] { return ReadFile(onBox(localPath)) == ReadFile(localPath); });
+    }
+
+    const std::string machineId;
+};
+
+// The summary's counts of waiting and sent files.
+struct Summary {
+    long long waiting = -1;
+    long long sent = -1;
+};
+
+Summary SummaryOf(const std::string& output) {
+    Summary summary;
+    const auto at = output.rfind("等待备份 ");
+    if (at == std::string::npos) return summary;
+    std::istringstream line(output.substr(at + std::string("等待备份 ").size()));
+    std::string label;
+    line >> summary.waiting >> label >> summary.sent;
+    return summary;
+}
+
+// The file's transfer has moved: a progress line of it past 0%.
+bool TransferMoved(const std::string& output, const std::string& name) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("正在备份: " + name + " ") && !line.ends_with(" 0%")) return true;
+    return false;
+}
+
+TEST_F(CliEngine, SecondBackupIsRefusedAndNamesTheRunningOne) {
+    logIn();
+    const std::string docs = folderWith("docs", {{"a.txt", "a"}});
+    choose(docs);
+    auto first = start({"backup", "--watch"});
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(arrived(docs + "/a.txt")) << first->output();
+
+    for (const char* mode : {"--once", "--watch"}) {
+        SCOPED_TRACE(mode);
+        auto second = start({"backup", mode});
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->exitCode(), 1);
+        EXPECT_TRUE(second->printed("process " + std::to_string(first->pid()))) << second->output();
+    }
+
+    first->send(SIGINT);
+    EXPECT_EQ(first->exitCode(), 130) << first->output();
+    const CliRun after = run({"backup", "--once"});
+    EXPECT_EQ(after.exitCode, 0) << after.out;
+}
+
+// The box answers 507: the run says so and waits, `status` shows it, and `continue` sends
+// the same file again once there is room.
+TEST_F(CliEngine, FullBoxIsToldAndContinueFinishesThePass) {
+    logIn();
+    const std::string docs = folderWith("docs", {{"f.txt", "full"}});
+    choose(docs);
+    stack.davFault("507");
+    auto backup = start({"backup", "--once"});
+    ASSERT_TRUE(backup);
+    ASSERT_TRUE(Eventually([&] { return backup->printed(kBoxFull); })) << backup->output();
+
+    const CliRun status = run({"status"});
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_NE(status.out.find(kBoxFull), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("zorvane-cli continue"), std::string::npos) << status.out;
+
+    stack.davFault("");
+    const CliRun resumed = run({"continue"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.out;
+    EXPECT_EQ(backup->exitCode(), 0) << backup->output();
+    EXPECT_EQ(ReadFile(onBox(docs + "/f.txt")), "full");
+    EXPECT_EQ(run({"continue"}).exitCode, 1);  // nothing runs to be continued
+}
+
+// An interrupt in the middle of a transfer ends the run at once with the summary, and the
+// file is either still waiting or on the box whole.
+TEST_F(CliEngine, InterruptEndsTheRunAtASafePointWithItsSummary) {
+    logIn();
+    struct Case {
+        const char* story;
+        int signal;
+        bool interruptIgnored;
+    };
+    const Case cases[] = {
+        {"Ctrl-C", SIGINT, false},
+        {"SIGINT to a script's background job", SIGINT, true},
+        {"SIGTERM", SIGTERM, false},
+    };
+    std::string previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.story);
+        const std::string name = "big" + std::to_string(c.signal) + (c.interruptIgnored ? "i" : "");
+        const std::string folder = folderWith(name, {{name + ".bin", std::string(96 << 20, 'z')}});
+        if (!previous.empty()) {
+            ASSERT_EQ(run({"folders", "remove", previous}).exitCode, 0);
+        }
+        choose(folder);
+        previous = folder;
+
+        auto backup = start({"backup", "--once"}, c.interruptIgnored);
+        ASSERT_TRUE(backup);
+        ASSERT_TRUE(Eventually([&] { return TransferMoved(backup->output(), name + ".bin"); }))
+            << backup->output();
+        backup->send(c.signal);
+        ASSERT_EQ(backup->exitCode(), 130) << backup->output();
+
+        const std::string output = backup->output();
+        EXPECT_NE(output.find("上次备份时间: "), std::string::npos) << output;
+        const Summary summary = SummaryOf(output);
+        EXPECT_EQ(summary.waiting + summary.sent, 1) << output;
+        if (summary.sent == 1) {
+            EXPECT_EQ(ReadFile(onBox(folder + "/" + name + ".bin")),
+                      ReadFile(folder + "/" + name + ".bin"));
+        }
+    }
+}
+
+// Folder changes while a backup watches take effect in it at once: an added folder is
+// scanned and sent, a removed one is no longer watched.
+TEST_F(CliEngine, FolderChangesReachTheRunningBackupAtOnce) {
+    logIn();
+    const std::string docs = folderWith("docs", {{"a.txt", "a"}});
+    const std::string more = folderWith("more", {{"b.txt", "b"}});
+    choose(docs);
+    auto backup = start({"backup", "--watch"});
+    ASSERT_TRUE(backup);
+    ASSERT_TRUE(arrived(docs + "/a.txt")) << backup->output();
+
+    choose(more);
+    EXPECT_TRUE(arrived(more + "/b.txt")) << backup->output();
+
+    const CliRun removed = run({"folders", "remove", more});
+    ASSERT_EQ(removed.exitCode, 0) << removed.out;
+    WriteFile(more + "/after.txt", "not sent");
+    WriteFile(docs + "/marker.txt", "after the removal");
+    ASSERT_TRUE(arrived(docs + "/marker.txt")) << backup->output();
+    EXPECT_FALSE(fs::exists(onBox(more + "/after.txt")));
+
+    backup->send(SIGINT);
+    EXPECT_EQ(backup->exitCode(), 130) << backup->output();
+}
+
+}  // namespace
+}  // namespace zorvane
