@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 
 #include "backup_fixture.h"
 #include "box_stack.h"
@@ -75,6 +76,13 @@ private:
     int code_ = -1;
 };
 
+// GLib warns on standard error of things that are none of the program's output (a port
+// its UPnP listener tried was taken): "\n(process:PID): domain-WARNING **: ...\n".
+inline std::string WithoutGlibWarnings(const std::string& out) {
+    static const std::regex warning(R"(\n?\((process|zorvane-cli):\d+\): [^\n]*\n)");
+    return std::regex_replace(out, warning, "");
+}
+
 class Cli : public ::testing::Test {
 protected:
     Cli() : stack(testing::BoxStack::Get()) {
@@ -102,7 +110,7 @@ protected:
         while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
         }
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadFile(output);
+        result.out = WithoutGlibWarnings(ReadFile(output));
         result.peakKibibytes = usage.ru_maxrss;
         return result;
     }

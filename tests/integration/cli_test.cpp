@@ -165,8 +165,7 @@ TEST_F(Cli, LoginListsTheUnboundBoxesAndBindTakesOne) {
         SCOPED_TRACE(c.serial);
         const CliRun bind = run({"bind", c.serial, "--password", "carol-secret"});
         EXPECT_EQ(bind.exitCode, c.exitCode);
-        // GLib may warn on standard error first (a port it tried was taken).
-        EXPECT_TRUE(bind.out.ends_with(c.says + "\n")) << bind.out;
+        EXPECT_EQ(bind.out, c.says + "\n");
     }
     EXPECT_EQ(stack.state()["boxes"][1]["boundTag"], AccountTag("carol"));
 

@@ -237,13 +237,15 @@ TEST_F(Setbacks, RefusedOutcomeEndsThePassAndNothingGoesTwice) {
     ASSERT_TRUE(engine.waitUntilIdle(60s));
     EXPECT_TRUE(engine.recordsUnwritable());
     EXPECT_TRUE(page.saw(kRecordsUnwritable));
-    EXPECT_EQ(sent().size(), 1u);
+    // Apache logs a request after it answered it.
+    EXPECT_TRUE(Eventually([&] { return sent().size() == 1u; })) << sent().size();
 
     fs::permissions(app.backupDb(), fs::perms::owner_read | fs::perms::owner_write);
     engine.startUpload();
     ASSERT_TRUE(engine.waitUntilIdle(60s));
     EXPECT_FALSE(engine.recordsUnwritable());
-    EXPECT_EQ(sent(), (std::map<std::string, int>{{"a.txt", 1}, {"b.txt", 1}, {"c.txt", 1}}));
+    const std::map<std::string, int> once = {{"a.txt", 1}, {"b.txt", 1}, {"c.txt", 1}};
+    EXPECT_TRUE(Eventually([&] { return sent() == once; }));
     EXPECT_TRUE(states().empty());
 }
 
