@@ -6,6 +6,7 @@
 #include "app/environment.h"
 #include "backup/backup_events.h"
 #include "cli_fixture.h"
+#include "foundation/backup_store.h"
 
 namespace zorvane {
 namespace {
@@ -36,22 +37,6 @@ protected:
 
     const std::string machineId;
 };
-
-// The summary's counts of waiting and sent files.
-struct Summary {
-    long long waiting = -1;
-    long long sent = -1;
-};
-
-Summary SummaryOf(const std::string& output) {
-    Summary summary;
-    const auto at = output.rfind("等待备份 ");
-    if (at == std::string::npos) return summary;
-    std::istringstream line(output.substr(at + std::string("等待备份 ").size()));
-    std::string label;
-    line >> summary.waiting >> label >> summary.sent;
-    return summary;
-}
 
 // The file's transfer has moved: a progress line of it past 0%.
 bool TransferMoved(const std::string& output, const std::string& name) {
@@ -141,12 +126,13 @@ TEST_F(CliEngine, InterruptEndsTheRunAtASafePointWithItsSummary) {
 
         const std::string output = backup->output();
         EXPECT_NE(output.find("上次备份时间: "), std::string::npos) << output;
-        const Summary summary = SummaryOf(output);
-        EXPECT_EQ(summary.waiting + summary.sent, 1) << output;
-        if (summary.sent == 1) {
-            EXPECT_EQ(ReadFile(onBox(folder + "/" + name + ".bin")),
-                      ReadFile(folder + "/" + name + ".bin"));
-        }
+        // The file itself, not the account's totals: an earlier case's file may be sent.
+        const std::string file = folder + "/" + name + ".bin";
+        BackupBatch pending;
+        BackupSelectPending(home / "data/zorvane/backuplist.db", stack.var("ZV_USER"), pending);
+        const bool waiting = pending.contains(file);
+        const bool whole = ReadFile(onBox(file)) == ReadFile(file);
+        EXPECT_NE(waiting, whole) << "waiting " << waiting << ", on the box whole " << whole;
     }
 }
 
