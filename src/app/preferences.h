@@ -8,13 +8,17 @@
 
 namespace zorvane {
 
-// Fills the stored members of `app` from config.db in its data folder; members
-// whose rows can't be read keep their values (flags follow the absent-key rules).
+// Fills the stored members of `app` from config.db in its data folder; a key that can't
+// be read counts as absent (flags follow the absent-key rules).
 void LoadSettings(AppState& app, const Settings& settings);
 
-// Replaces the stored rows with the members of `app`; nothing is written while the
-// demo account is signed in. Also refreshes `passwordCipher` while the password is
-// remembered. Always 1: a row that could not be written is not reported.
-int SaveSettings(AppState& app, const Settings& settings);
+// Each writes only its own keys (through the preferences store), so that no stale copy of
+// the others, held by this program since its start, undoes another program's change.
+// Nothing is written while the demo account is signed in.
+// The login dialog's account: name, password while remembered (also refreshing
+// `passwordCipher`), both ticks.
+void SaveAccount(AppState& app, const Settings& settings);
+// The close button's choice and whether it is asked.
+void SaveCloseChoice(const AppState& app, const Settings& settings);
 
 }  // namespace zorvane

@@ -33,12 +33,12 @@ std::string BoxVersionText(const std::string& boxVersion) {
 
 void ChooseCloseExits(AppState& app, const Settings& settings, bool exits) {
     app.closeExits = exits;
-    SaveSettings(app, settings);
+    SaveCloseChoice(app, settings);
 }
 
 void ChooseAskOnClose(AppState& app, const Settings& settings, bool ask) {
     app.askOnClose = ask;
-    SaveSettings(app, settings);
+    SaveCloseChoice(app, settings);
 }
 
 std::string CacheFolder(const AppState& app) {

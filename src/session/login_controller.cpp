@@ -88,7 +88,7 @@ void LoginController::login(const std::string& userText, const std::string& pass
     app_.accountTag = AccountTag(app_.userName);
     app_.rememberPassword = remember;
     app_.autoLogin = autoLogin;
-    SaveSettings(app_, settings_);
+    SaveAccount(app_, settings_);
 
     observer_.messageLine("");
     observer_.progress(0);

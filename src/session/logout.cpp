@@ -10,7 +10,7 @@ void LogOut(AppState& app, const Settings& settings, Logout scope) {
         app.rememberPassword = false;
         app.autoLogin = false;
     }
-    SaveSettings(app, settings);
+    SaveAccount(app, settings);
     app.logoutRequested = true;
 }
 

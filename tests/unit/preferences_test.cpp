@@ -1,12 +1,12 @@
 #include "app/preferences.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <vector>
 
 #include "app/environment.h"
+#include "app/preferences_store.h"
 #include "foundation/config_store.h"
 #include "session/logout.h"
 #include "temp_folder.h"
@@ -26,20 +26,6 @@ protected:
         std::string value;
         ConfigGetValue(app.configDb(), key, value);
         return value;
-    }
-
-    std::vector<std::string> storedKeys() {
-        std::vector<std::string> keys;
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(app.configDb().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "select KeyName from config order by rowid", -1, &statement,
-                           nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return keys;
     }
 
     testing::TempFolder folder;
@@ -71,7 +57,7 @@ TEST_F(Preferences, LogoutKeepsOrForgetsTheRememberedAccount) {
         app.rememberPassword = true;
         app.autoLogin = true;
         app.logoutRequested = false;
-        SaveSettings(app, settings);
+        SaveAccount(app, settings);
         LogOut(app, settings, c.scope);
         EXPECT_TRUE(app.logoutRequested);
 
@@ -85,46 +71,47 @@ TEST_F(Preferences, LogoutKeepsOrForgetsTheRememberedAccount) {
     }
 }
 
-TEST_F(Preferences, SaveThenLoadRestoresEveryStoredMember) {
-    app.closeExits = true;
-    app.askOnClose = false;
+TEST_F(Preferences, LoadFillsEveryStoredMember) {
+    PreferencesStore store(app.configDb(), settings);
+    store.setCloseChoice(true, false);
+    store.setAccount("alice", "密码 pw", true, false);
+    store.addBackupFolderRow("alice", "/home/a/Docs/");
+    store.addBackupFolderRow("bob", "/srv/b/");
+    store.addBackupFolderRow("alice", "/home/a/Pics/");
+    store.setLastBackupTime("2026-12-14 06:00:00");
+    store.setDriveMapping("  dav://box");
+
+    LoadSettings(app, settings);
+    EXPECT_TRUE(app.closeExits);
+    EXPECT_FALSE(app.askOnClose);
+    EXPECT_EQ(app.userName, "alice");
+    EXPECT_EQ(app.password, "密码 pw");
+    EXPECT_FALSE(app.autoLogin);
+    EXPECT_EQ(app.backupFolders,
+              (BackupFolderList{
+                  {"alice", "/home/a/Docs/"}, {"alice", "/home/a/Pics/"}, {"bob", "/srv/b/"}}));
+    EXPECT_EQ(app.lastBackupTime, "2026-12-14 06:00:00");
+    EXPECT_EQ(app.driveMapping, "dav://box");
+}
+
+// The login saves its account and nothing else: a folder another program added meanwhile
+// stays.
+TEST_F(Preferences, AccountIsSavedAloneAndLeavesTheFolderRows) {
+    LoadSettings(app, settings);
+    PreferencesStore(app.configDb(), settings).addBackupFolderRow("alice", "/home/a/New/");
     app.userName = "alice";
-    app.password = "密码 pw";
-    app.rememberPassword = true;
-    app.autoLogin = false;
-    app.backupFolders = {
-        {"alice", "/home/a/Docs/"}, {"bob", "/srv/b/"}, {"alice", "/home/a/Pics/"}};
-    app.lastBackupTime = "2026-12-14 06:00:00";
-    app.driveMapping = "  dav://box";
-    EXPECT_EQ(SaveSettings(app, settings), 1);
-
-    EXPECT_EQ(stored("ExitApp_Exit"), "0");  // stored inverted
+    app.password = "pw";
+    SaveAccount(app, settings);
+    EXPECT_EQ(stored("Backup_Folder"), "alice|/home/a/New/");
+    EXPECT_EQ(stored("LogIn_Username"), "alice");
     EXPECT_EQ(stored("LogIn_Password"), app.passwordCipher);
-    EXPECT_EQ(stored("Backup_Folder"), "alice|/home/a/Docs/");
-    EXPECT_EQ(storedKeys(),
-              (std::vector<std::string>{"ExitApp_Exit", "ExitApp_Show", "LogIn_Username",
-                                        "LogIn_Password", "LogIn_RememberPwd", "LogIn_AutoLogIn",
-                                        "SysConfig_AutoRun", "Backup_Folder", "Backup_Folder",
-                                        "Backup_Folder", "BackUp_LastTime", "Disk_Map"}));
-
-    AppState loaded;
-    loaded.dataFolder = app.dataFolder;
-    LoadSettings(loaded, settings);
-    EXPECT_TRUE(loaded.closeExits);
-    EXPECT_FALSE(loaded.askOnClose);
-    EXPECT_EQ(loaded.userName, "alice");
-    EXPECT_EQ(loaded.password, "密码 pw");
-    EXPECT_FALSE(loaded.autoLogin);
-    EXPECT_EQ(loaded.backupFolders, app.backupFolders);
-    EXPECT_EQ(loaded.lastBackupTime, "2026-12-14 06:00:00");
-    EXPECT_EQ(loaded.driveMapping, "dav://box");
 }
 
 TEST_F(Preferences, ForgottenPasswordIsStoredEmpty) {
     app.userName = "alice";
     app.password = "secret";
     app.rememberPassword = false;
-    SaveSettings(app, settings);
+    SaveAccount(app, settings);
     EXPECT_EQ(stored("LogIn_Password"), "");
     AppState loaded;
     loaded.dataFolder = app.dataFolder;
@@ -135,12 +122,13 @@ TEST_F(Preferences, ForgottenPasswordIsStoredEmpty) {
 
 TEST_F(Preferences, DemoAccountNeverChangesTheStore) {
     app.userName = "alice";
-    SaveSettings(app, settings);
+    SaveAccount(app, settings);
     app.userName = "DeMo";
-    app.backupFolders = {{"DeMo", "/tmp/"}};
-    SaveSettings(app, settings);
+    app.closeExits = true;
+    SaveAccount(app, settings);
+    SaveCloseChoice(app, settings);
     EXPECT_EQ(stored("LogIn_Username"), "alice");
-    EXPECT_EQ(stored("Backup_Folder"), "");
+    EXPECT_EQ(stored("ExitApp_Exit"), "");
 }
 
 TEST_F(Preferences, DataFolderAndConfigAreUserOnly) {
@@ -150,7 +138,7 @@ TEST_F(Preferences, DataFolderAndConfigAreUserOnly) {
     PrepareFolders(fresh);
     ASSERT_EQ(fresh.dataFolder, folder / "zorvane");
     fresh.userName = "alice";
-    SaveSettings(fresh, settings);
+    SaveAccount(fresh, settings);
     struct stat st {};
     ASSERT_EQ(stat(fresh.dataFolder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
