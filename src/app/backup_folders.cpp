@@ -63,13 +63,20 @@ FolderEdit BackupFolders::add(std::string_view user, std::string_view path, std:
     return FolderEdit::Done;
 }
 
-FolderEdit BackupFolders::remove(std::string_view user, std::string_view path, std::string& entry) {
-    entry = EntryOf(path);
+std::string BackupFolders::listedEntry(std::string_view user, std::string_view path) const {
+    std::string entry = EntryOf(path);
     if (entry.empty()) {
-        if (path.empty() || path.front() != '/') return FolderEdit::NotListed;
+        if (path.empty() || path.front() != '/') return {};
         entry = path;
         if (entry.back() != '/') entry += '/';
     }
+    std::lock_guard lock(lock_);
+    return listed(user, entry) ? entry : std::string();
+}
+
+FolderEdit BackupFolders::remove(std::string_view user, std::string_view path, std::string& entry) {
+    entry = listedEntry(user, path);
+    if (entry.empty()) return FolderEdit::NotListed;
     std::lock_guard lock(lock_);
     bool found = false;
     for (auto it = list_.begin(); it != list_.end();) {

@@ -42,7 +42,9 @@ public:
 
     // `entry` receives the list entry the change was about.
     FolderEdit add(std::string_view user, std::string_view path, std::string& entry);
-    // A folder gone from disk is still removed by the absolute name it was added under.
+    // The entry of `user`'s list that `path` names, "" when none: a folder gone from disk
+    // is still named by the absolute name it was added under.
+    std::string listedEntry(std::string_view user, std::string_view path) const;
     FolderEdit remove(std::string_view user, std::string_view path, std::string& entry);
     // The chooser's OK: `user`'s list becomes `chosen` (entries), in that order.
     FolderChoice choose(std::string_view user, const std::vector<std::string>& chosen);

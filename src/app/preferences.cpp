@@ -1,18 +1,8 @@
 #include "app/preferences.h"
 
-#include <strings.h>
-
 #include "app/preferences_store.h"
 
 namespace zorvane {
-namespace {
-
-bool IsDemoAccount(const AppState& app, const Settings& settings) {
-    return !settings.demoUser.empty() &&
-           strcasecmp(app.userName.c_str(), settings.demoUser.c_str()) == 0;
-}
-
-}  // namespace
 
 void LoadSettings(AppState& app, const Settings& settings) {
     PreferencesStore store(app.configDb(), settings);
@@ -30,14 +20,14 @@ void LoadSettings(AppState& app, const Settings& settings) {
 }
 
 void SaveAccount(AppState& app, const Settings& settings) {
-    if (IsDemoAccount(app, settings)) return;
+    if (IsDemoAccount(settings, app.userName)) return;
     PreferencesStore store(app.configDb(), settings);
     store.setAccount(app.userName, app.password, app.rememberPassword, app.autoLogin);
     if (app.rememberPassword) app.passwordCipher = store.get().passwordCipher;
 }
 
 void SaveCloseChoice(const AppState& app, const Settings& settings) {
-    if (IsDemoAccount(app, settings)) return;
+    if (IsDemoAccount(settings, app.userName)) return;
     PreferencesStore(app.configDb(), settings).setCloseChoice(app.closeExits, app.askOnClose);
 }
 

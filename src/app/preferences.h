@@ -3,7 +3,6 @@
 // The preferences and the remembered account, kept as rows of config.db.
 
 #include "app/app_state.h"
-#include "app/settings_keys.h"
 #include "foundation/settings_file.h"
 
 namespace zorvane {

@@ -28,6 +28,11 @@ std::string RowOf(std::string_view user, std::string_view folder) {
 
 }  // namespace
 
+bool IsDemoAccount(const Settings& settings, std::string_view userName) {
+    return !settings.demoUser.empty() && userName.size() == settings.demoUser.size() &&
+           strncasecmp(userName.data(), settings.demoUser.data(), userName.size()) == 0;
+}
+
 PreferencesStore::PreferencesStore(std::string configDb, const Settings& settings)
     : configDb_(std::move(configDb)), settings_(settings) {}
 
@@ -62,10 +67,6 @@ StoredPreferences PreferencesStore::get() const {
     return values_;
 }
 
-bool PreferencesStore::writable() const {
-    return !demo_;
-}
-
 bool PreferencesStore::write(std::vector<std::pair<std::string_view, std::string>> values) {
     return ConfigSetValues(configDb_, values);
 }
@@ -73,9 +74,8 @@ bool PreferencesStore::write(std::vector<std::pair<std::string_view, std::string
 void PreferencesStore::setAccount(std::string_view userName, std::string_view password,
                                   bool remember, bool autoLogin) {
     std::unique_lock lock(lock_);
-    demo_ = !settings_.demoUser.empty() &&
-            strcasecmp(std::string(userName).c_str(), settings_.demoUser.c_str()) == 0;
-    if (!writable()) return;
+    demo_ = IsDemoAccount(settings_, userName);
+    if (demo_) return;
     std::string cipher;
     if (remember) {
         const CredentialKey key = CredentialSetKey(settings_.credentialKey);
@@ -94,7 +94,7 @@ void PreferencesStore::setAccount(std::string_view userName, std::string_view pa
 
 void PreferencesStore::forgetPassword() {
     std::unique_lock lock(lock_);
-    if (!writable()) return;
+    if (demo_) return;
     values_.password.clear();
     values_.passwordCipher.clear();
     values_.rememberPassword = false;
@@ -104,7 +104,7 @@ void PreferencesStore::forgetPassword() {
 
 void PreferencesStore::setCloseChoice(bool closeExits, bool askOnClose) {
     std::unique_lock lock(lock_);
-    if (!writable()) return;
+    if (demo_) return;
     values_.closeExits = closeExits;
     values_.askOnClose = askOnClose;
     write({{kKeyExitAppExit, closeExits ? "0" : "1"}, {kKeyExitAppShow, TextOf(askOnClose)}});
@@ -112,20 +112,20 @@ void PreferencesStore::setCloseChoice(bool closeExits, bool askOnClose) {
 
 void PreferencesStore::setAutoRun(bool autoRun) {
     std::unique_lock lock(lock_);
-    if (!writable()) return;
+    if (demo_) return;
     write({{kKeyAutoRun, TextOf(autoRun)}});
 }
 
 void PreferencesStore::setLastBackupTime(std::string_view time) {
     std::unique_lock lock(lock_);
-    if (!writable()) return;
+    if (demo_) return;
     values_.lastBackupTime = time;
     write({{kKeyLastBackupTime, values_.lastBackupTime}});
 }
 
 void PreferencesStore::setDriveMapping(std::string_view mapping) {
     std::unique_lock lock(lock_);
-    if (!writable()) return;
+    if (demo_) return;
     values_.driveMapping = mapping;
     write({{kKeyDriveMapping, values_.driveMapping}});
 }
@@ -138,12 +138,12 @@ BackupFolderList PreferencesStore::backupFolderRows() const {
 
 bool PreferencesStore::addBackupFolderRow(std::string_view user, std::string_view folder) {
     std::unique_lock lock(lock_);
-    return !writable() || ConfigInsertUnique(configDb_, kKeyBackupFolder, RowOf(user, folder));
+    return demo_ || ConfigInsertUnique(configDb_, kKeyBackupFolder, RowOf(user, folder));
 }
 
 bool PreferencesStore::removeBackupFolderRow(std::string_view user, std::string_view folder) {
     std::unique_lock lock(lock_);
-    return !writable() || ConfigDelete(configDb_, kKeyBackupFolder, RowOf(user, folder));
+    return demo_ || ConfigDelete(configDb_, kKeyBackupFolder, RowOf(user, folder));
 }
 
 }  // namespace zorvane

@@ -33,6 +33,9 @@ struct StoredPreferences {
     std::string driveMapping;
 };
 
+// Whether `userName` is the quick-trial account of the settings (any letter case).
+bool IsDemoAccount(const Settings& settings, std::string_view userName);
+
 class PreferencesStore {
 public:
     PreferencesStore(std::string configDb, const Settings& settings);
@@ -61,14 +64,13 @@ public:
     bool removeBackupFolderRow(std::string_view user, std::string_view folder);
 
 private:
-    bool writable() const;  // caller holds the lock
     bool write(std::vector<std::pair<std::string_view, std::string>> values);
 
     const std::string configDb_;
     const Settings& settings_;
     mutable std::shared_mutex lock_;
     StoredPreferences values_;
-    bool demo_ = false;
+    bool demo_ = false;  // the demo account signed in: nothing is written
 };
 
 }  // namespace zorvane

@@ -1,6 +1,5 @@
 #include "cli/folder_edits.h"
 
-#include <algorithm>
 #include <set>
 
 #include "backup/folder_removal.h"
@@ -17,15 +16,12 @@ FolderAnswer AddFolder(BackupFolders& folders, const std::string& user, const st
 FolderAnswer RemoveFolder(BackupFolders& folders, const std::string& backupDb,
                           const std::string& user, const std::string& path, std::string& entry,
                           const FolderChanged& changed) {
-    if (!path.starts_with('/')) return FolderAnswer::NotListed;
-    entry = BackupFolders::EntryOf(path);
-    if (entry.empty()) entry = path.back() == '/' ? path : path + "/";
-    const std::vector<std::string> listed = folders.forUser(user);
-    if (std::find(listed.begin(), listed.end(), entry) == listed.end())
-        return FolderAnswer::NotListed;
+    entry = folders.listedEntry(user, path);
+    if (entry.empty()) return FolderAnswer::NotListed;
     std::set<std::string> removed = {entry};
     if (RunRemovalPass(backupDb, user, removed) != 0) return FolderAnswer::Failed;
-    const FolderAnswer edit = folders.remove(user, entry, entry);
+    std::string removedEntry;
+    const FolderAnswer edit = folders.remove(user, entry, removedEntry);
     if (edit == FolderAnswer::Done) changed(entry, true);
     return edit;
 }

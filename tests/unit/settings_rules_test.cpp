@@ -5,6 +5,7 @@
 
 #include "app/preferences.h"
 #include "app/settings_actions.h"
+#include "app/settings_keys.h"
 #include "foundation/backup_store.h"
 #include "foundation/config_store.h"
 #include "foundation/digest.h"
