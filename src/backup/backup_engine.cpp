@@ -265,11 +265,18 @@ void BackupEngine::endWorkers(bool scan, bool upload) {
     if (upload && uploadThread_.joinable()) uploadThread_.join();
 }
 
+bool BackupEngine::idle() const {
+    return requests_.empty() && !carrying_ && !workerEnded_ && !scanRunning_ && !uploadRunning_;
+}
+
 bool BackupEngine::waitUntilIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(controlMutex_);
-    return controlWake_.wait_for(lock, timeout, [this] {
-        return requests_.empty() && !carrying_ && !workerEnded_ && !scanRunning_ && !uploadRunning_;
-    });
+    return controlWake_.wait_for(lock, timeout, [this] { return idle(); });
+}
+
+bool BackupEngine::waitUntilIdle(std::stop_token stop) {
+    std::unique_lock lock(controlMutex_);
+    return controlWake_.wait(lock, stop, [this] { return idle(); });
 }
 
 void BackupEngine::StartWatching(const std::string& folder) {

@@ -124,6 +124,8 @@ public:
     // Until every request is carried out and neither worker runs; false when `timeout`
     // passed first.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
+    // The same until `stop` is requested; false then.
+    bool waitUntilIdle(std::stop_token stop);
 
     long long remainingCount() const { return remainingCount_; }
     bool paused() const { return paused_; }
@@ -164,6 +166,7 @@ private:
     void endWorkers(bool scan, bool upload);
     void reapEnded();
     void workerEnded(std::atomic<bool>& running);
+    bool idle() const;  // with controlMutex_ held
 
     // scan_worker.cpp
     void scanWorker(std::stop_token stop);

@@ -6,13 +6,6 @@
 #include <cstdint>
 
 namespace zorvane::cli {
-namespace {
-
-// The engine's wait takes no stop token: it is taken in slices, so that a stop waits for
-// one slice at most.
-constexpr auto kSlice = std::chrono::milliseconds(200);
-
-}  // namespace
 
 IdleWatch::IdleWatch(BackupEngine& engine)
     : engine_(engine),
@@ -27,12 +20,9 @@ void IdleWatch::rearm() {
 }
 
 void IdleWatch::watch(std::stop_token stop) {
-    while (!stop.stop_requested()) {
-        if (!engine_.waitUntilIdle(kSlice)) continue;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t signalled = write(idle_.get(), &one, sizeof one);
-        return;
-    }
+    if (!engine_.waitUntilIdle(stop)) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t signalled = write(idle_.get(), &one, sizeof one);
 }
 
 }  // namespace zorvane::cli

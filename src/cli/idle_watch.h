@@ -3,7 +3,6 @@
 // Tells a waiting loop when neither worker of the engine runs, through a descriptor it can
 // wait on beside others.
 
-#include <chrono>
 #include <stop_token>
 #include <thread>
 
