@@ -34,11 +34,12 @@ private:
 
     AppState& app_;
     LoginController& login_;
-    BoxDiscovery discovery_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     bool deviceListSeen_ = false;
     bool finished_ = false;
+    // After what `post` touches: the UPnP loop posts until the discovery ends.
+    BoxDiscovery discovery_;
     // Declared last: the workers end before the discovery they use.
     std::jthread starter_;
     std::jthread listing_;
