@@ -143,10 +143,8 @@ TEST_F(LoginDialogTest, EmptyNameOrPasswordIsRefusedAndTheDialogStays) {
         bool userHint, passwordHint;
     };
     const Case cases[] = {
-        {"", "secret", true, false},
-        {"alice", "", false, true},
-        {"alice", "Password", false, true},
-        {"alice", "PASSWORD", false, true},
+        {"", "secret", true, false},         {"alice", "", false, true},
+        {"alice", "Password", false, true},  {"alice", "PASSWORD", false, true},
         {"username", "secret", true, false},
     };
     for (const Case& c : cases) {
