@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "app/preferences.h"
-#include "find_widget.h"
 #include "session/login_texts.h"
 #include "temp_folder.h"
+#include "widget_probe.h"
 
 namespace zorvane::ui {
 namespace {
@@ -154,7 +154,7 @@ TEST_F(LoginDialogTest, EmptyNameOrPasswordIsRefusedAndTheDialogStays) {
         if (!c.user.isEmpty()) type(kUser, c.user);
         if (!c.password.isEmpty()) type(kPassword, c.password);
         QTest::mouseClick(button(QStringLiteral("登录")), Qt::LeftButton);
-        QTRY_VERIFY(showsMessage(kEmptyCredentials));
+        ASSERT_TRUE(WaitUntil([&] { return showsMessage(kEmptyCredentials); }));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(ended.isEmpty());
         EXPECT_TRUE(button(QStringLiteral("登录"))->isEnabled());
@@ -175,7 +175,7 @@ TEST_F(LoginDialogTest, EnterLogsInAndEscapeIsIgnored) {
     EXPECT_FALSE(message()->isVisible());
 
     QTest::keyClick(edit(kPassword), Qt::Key_Return);
-    QTRY_VERIFY(showsMessage(kEmptyCredentials));
+    ASSERT_TRUE(WaitUntil([&] { return showsMessage(kEmptyCredentials); }));
     EXPECT_TRUE(ended.isEmpty());
 }
 
@@ -184,7 +184,7 @@ TEST_F(LoginDialogTest, AFreshStoreTicksBothAndTriesAtOnce) {
     open();
     EXPECT_TRUE(button(QStringLiteral("记住密码"))->isChecked());
     EXPECT_TRUE(button(QStringLiteral("自动登录"))->isChecked());
-    QTRY_VERIFY(showsMessage(kEmptyCredentials));
+    ASSERT_TRUE(WaitUntil([&] { return showsMessage(kEmptyCredentials); }));
 }
 
 // Without a notification area the dialog has nowhere to hide: it is shown even when the

@@ -13,12 +13,13 @@
 #include <memory>
 
 #include "box_stack.h"
-#include "find_widget.h"
 #include "session/account_tag.h"
 #include "session/login_texts.h"
 #include "silent_peer.h"
 #include "temp_folder.h"
 #include "ui/login/login_dialog.h"
+#include "ui/text.h"
+#include "widget_probe.h"
 
 namespace zorvane::ui {
 namespace {
@@ -77,7 +78,7 @@ protected:
 TEST_F(LoginStack, TheStacksAccountLogsInAndTheDialogEndsAccepted) {
     open();
     logIn(stack.var("ZV_USER"), stack.var("ZV_PASSWORD"));
-    QTRY_COMPARE_WITH_TIMEOUT(ended->size(), 1, kPatienceMs);
+    ASSERT_TRUE(WaitUntil([&] { return ended->size() == 1; }, kPatienceMs));
     EXPECT_EQ(ended->front().front().toInt(), QDialog::Accepted);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(app.userName, stack.var("ZV_USER"));
@@ -89,10 +90,16 @@ TEST_F(LoginStack, TheStacksAccountLogsInAndTheDialogEndsAccepted) {
 TEST_F(LoginStack, AWrongPasswordIsShownAndTheButtonsComeBack) {
     open();
     logIn(stack.var("ZV_USER"), "not-the-password");
-    QTRY_COMPARE_WITH_TIMEOUT(line(dialog.get(), QStringLiteral("消息")),
-                              QStringLiteral("用户名或密码错误，请重新输入！"), kPatienceMs);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return line(dialog.get(), QStringLiteral("消息")) ==
+                   QStringLiteral("用户名或密码错误，请重新输入！");
+        },
+        kPatienceMs));
     for (const char* name : {"登录", "注册账号", "快速体验", "记住密码", "自动登录"})
-        QTRY_VERIFY(button(dialog.get(), QString::fromUtf8(name))->isEnabled());
+        EXPECT_TRUE(WaitUntil([&] {
+            return button(dialog.get(), QString::fromUtf8(name))->isEnabled();
+        })) << name;
     EXPECT_FALSE(Named(dialog.get(), QStringLiteral("进度"))->isVisible());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(ended->isEmpty());
@@ -130,13 +137,14 @@ TEST_F(LoginStack, AnAccountWithoutABoxIsBoundThroughTheBindingDialog) {
     open();
     logIn("carol", "carol-secret");
     QWidget* binding = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((binding = ShownWindow(QStringLiteral("binding"))), kPatienceMs);
+    ASSERT_TRUE(
+        WaitUntil([&] { return (binding = ShownWindow(QStringLiteral("binding"))); }, kPatienceMs));
     EXPECT_EQ(binding->windowTitle(), QStringLiteral("泽瓦管家"));
     EXPECT_FALSE(dialog->isVisible());
 
     QTest::mouseClick(button(binding, QStringLiteral("已完成连接 开始绑定")), Qt::LeftButton);
     QWidget* boxList = nullptr;
-    QTRY_VERIFY((boxList = ShownWindow(QStringLiteral("boxList"))));
+    ASSERT_TRUE(WaitUntil([&] { return (boxList = ShownWindow(QStringLiteral("boxList"))); }));
     auto* list = Named<QListWidget>(boxList, QStringLiteral("盒子列表"));
     ASSERT_EQ(list->count(), 1);
     QListWidgetItem* unbound = list->item(0);
@@ -144,15 +152,17 @@ TEST_F(LoginStack, AnAccountWithoutABoxIsBoundThroughTheBindingDialog) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(unbound).center());
     QTest::mouseClick(button(boxList, QStringLiteral("确定")), Qt::LeftButton);
 
-    QTRY_COMPARE_WITH_TIMEOUT(line(binding, QStringLiteral("结果")),
-                              QString::fromUtf8(BindingResultText(0)), kPatienceMs);
+    ASSERT_TRUE(
+        WaitUntil([&] { return line(binding, QStringLiteral("结果")) == Q(BindingResultText(0)); },
+                  kPatienceMs));
     EXPECT_FALSE(button(binding, QStringLiteral("已完成连接 开始绑定"))->isEnabled());
     EXPECT_EQ(stack.state()["boxes"][1]["boundTag"], AccountTag("carol"));
 
     QTest::mouseClick(button(binding, QStringLiteral("X")), Qt::LeftButton);
-    QTRY_VERIFY(dialog->isVisible());
-    QTRY_COMPARE(line(dialog.get(), QStringLiteral("消息")),
-                 QString::fromUtf8(kBindingSucceededLine));
+    EXPECT_TRUE(WaitUntil([&] {
+        return dialog->isVisible() &&
+               line(dialog.get(), QStringLiteral("消息")) == Q(kBindingSucceededLine);
+    }));
     EXPECT_TRUE(ended->isEmpty());
 }
 

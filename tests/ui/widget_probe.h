@@ -1,8 +1,10 @@
 #pragma once
 
-// Controls found as a user or a screen reader finds them: by their accessible name.
+// Controls found as a user or a screen reader finds them, by their accessible name, and
+// waits for what the windows show. QTRY_* report to QTest only, so gtest waits with these.
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 namespace zorvane::ui {
@@ -19,6 +21,13 @@ inline QWidget* ShownWindow(const QString& objectName) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible() && window->objectName() == objectName) return window;
     return nullptr;
+}
+
+// Until `condition` holds, the windows' events handled meanwhile; false when it still does
+// not after `patienceMs`.
+template <typename Condition>
+bool WaitUntil(Condition condition, int patienceMs = 5000) {
+    return QTest::qWaitFor(condition, patienceMs);
 }
 
 }  // namespace zorvane::ui
