@@ -208,8 +208,8 @@ TEST_F(MainWindowTest, ExitWhileABackupRunsIsAskedFirst) {
 
     AnswerNextQuestion(QStringLiteral("否"));
     clickClose();
-    EXPECT_TRUE(ended.isEmpty());
-    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(ended.isEmpty());
+    ASSERT_TRUE(window->isVisible());
 
     AnswerNextQuestion(QStringLiteral("是"));
     clickClose();
