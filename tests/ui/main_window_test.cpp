@@ -18,13 +18,11 @@
 namespace zorvane::ui {
 namespace {
 
-template <typename Widget = QWidget>
-Widget* Named(const QString& name) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible()) continue;
-        for (Widget* widget : top->findChildren<Widget*>())
-            if (widget->accessibleName() == name) return widget;
-    }
+// The control of `window` (its dialogs and menus included) that readers know as `name`.
+template <typename Widget = QAbstractButton>
+Widget* Named(const QWidget* window, const QString& name) {
+    for (Widget* widget : window->findChildren<Widget*>())
+        if (widget->accessibleName() == name) return widget;
     return nullptr;
 }
 
@@ -77,8 +75,8 @@ protected:
         return window;
     }
 
-    void clickClose() {
-        QTest::mouseClick(Named<QAbstractButton>(QStringLiteral("退出")), Qt::LeftButton);
+    static void clickClose(const QWidget* window) {
+        QTest::mouseClick(Named(window, QStringLiteral("退出")), Qt::LeftButton);
     }
 
     // A fresh start reads what is stored.
@@ -106,20 +104,20 @@ TEST_F(MainWindowTest, EachTabShowsExactlyItsPageAndPicturesNone) {
         return shown;
     };
     EXPECT_EQ(shownPages(), QStringList{QStringLiteral("备份页")});
-    EXPECT_TRUE(Named<QAbstractButton>(QStringLiteral("备份"))->isChecked());
+    EXPECT_TRUE(Named(window.get(), QStringLiteral("备份"))->isChecked());
 
     for (const QString& tab : MainHeader::TabTexts()) {
         SCOPED_TRACE(tab.toStdString());
-        QTest::mouseClick(Named<QAbstractButton>(tab), Qt::LeftButton);
+        QTest::mouseClick(Named(window.get(), tab), Qt::LeftButton);
         const QStringList expected =
             tab == QStringLiteral("图片") ? QStringList{} : QStringList{tab + QStringLiteral("页")};
         EXPECT_EQ(shownPages(), expected);
         for (const QString& other : MainHeader::TabTexts())
-            EXPECT_EQ(Named<QAbstractButton>(other)->isChecked(), other == tab);
-        QTest::mouseClick(Named<QAbstractButton>(tab), Qt::LeftButton);  // a second click keeps it
-        EXPECT_TRUE(Named<QAbstractButton>(tab)->isChecked());
+            EXPECT_EQ(Named(window.get(), other)->isChecked(), other == tab);
+        QTest::mouseClick(Named(window.get(), tab), Qt::LeftButton);  // a second click keeps it
+        EXPECT_TRUE(Named(window.get(), tab)->isChecked());
     }
-    QWidget* page = Named(QStringLiteral("备份页"));
+    QWidget* page = Named<QWidget>(window.get(), QStringLiteral("备份页"));
     EXPECT_EQ(page->geometry(),
               QRect(0, 110, window->body()->width(), window->body()->height() - 140));
 }
@@ -148,26 +146,26 @@ TEST_F(MainWindowTest, CloseQuestionsAnswerIsStoredAndAppliedNextTime) {
         auto window = open();
         QSignalSpy ended(window.get(), &QDialog::finished);
 
-        clickClose();
+        clickClose(window.get());
         QWidget* question = ExitQuestionShown();
         ASSERT_TRUE(question);
         EXPECT_EQ(question->windowTitle(), QStringLiteral("泽瓦管家"));
         // The stored choice is the one offered, and "不再提醒" starts unticked.
-        EXPECT_TRUE(Named<QAbstractButton>(c.storedExits
-                                               ? QStringLiteral("退出程序")
-                                               : QStringLiteral("最小化到系统托盘区，不退出程序"))
+        EXPECT_TRUE(Named(question, c.storedExits
+                                        ? QStringLiteral("退出程序")
+                                        : QStringLiteral("最小化到系统托盘区，不退出程序"))
                         ->isChecked());
-        EXPECT_FALSE(Named<QAbstractButton>(QStringLiteral("不再提醒"))->isChecked());
+        EXPECT_FALSE(Named(question, QStringLiteral("不再提醒"))->isChecked());
         if (c.choice) {
-            Tick(Named<QAbstractButton>(QString::fromUtf8(c.choice)));
-            if (c.dontAsk) Tick(Named<QAbstractButton>(QStringLiteral("不再提醒")));
-            QTest::mouseClick(Named<QAbstractButton>(QStringLiteral("确定")), Qt::LeftButton);
+            Tick(Named(question, QString::fromUtf8(c.choice)));
+            if (c.dontAsk) Tick(Named(question, QStringLiteral("不再提醒")));
+            QTest::mouseClick(Named(question, QStringLiteral("确定")), Qt::LeftButton);
         } else {
-            Tick(Named<QAbstractButton>(QStringLiteral("最小化到系统托盘区，不退出程序")));
-            Tick(Named<QAbstractButton>(QStringLiteral("不再提醒")));
-            QTest::mouseClick(Named<QAbstractButton>(QStringLiteral("取消")), Qt::LeftButton);
+            Tick(Named(question, QStringLiteral("最小化到系统托盘区，不退出程序")));
+            Tick(Named(question, QStringLiteral("不再提醒")));
+            QTest::mouseClick(Named(question, QStringLiteral("取消")), Qt::LeftButton);
         }
-        QTRY_VERIFY(!ExitQuestionShown());
+        EXPECT_TRUE(QTest::qWaitFor([] { return !ExitQuestionShown(); }));
         const AppState stored = restarted();
         EXPECT_EQ(stored.closeExits, c.exits);
         EXPECT_EQ(stored.askOnClose, c.asks);
@@ -178,7 +176,7 @@ TEST_F(MainWindowTest, CloseQuestionsAnswerIsStoredAndAppliedNextTime) {
             continue;
         }
         // Without a system tray (offscreen) the window minimises where it would hide.
-        EXPECT_EQ(window->isMinimized(), !c.exits);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized() == !c.exits; }));
         ASSERT_EQ(ended.size(), c.exits ? 1 : 0);
         if (c.exits) EXPECT_EQ(ended[0][0].toInt(), QDialog::Rejected);
 
@@ -187,14 +185,14 @@ TEST_F(MainWindowTest, CloseQuestionsAnswerIsStoredAndAppliedNextTime) {
         app.userName = "alice";
         auto next = open();
         QSignalSpy nextEnded(next.get(), &QDialog::finished);
-        clickClose();
+        clickClose(next.get());
         EXPECT_EQ(ExitQuestionShown() != nullptr, c.asks);
         if (c.asks) {
-            QTest::mouseClick(Named<QAbstractButton>(QStringLiteral("取消")), Qt::LeftButton);
-            QTRY_VERIFY(!ExitQuestionShown());
+            QTest::mouseClick(Named(ExitQuestionShown(), QStringLiteral("取消")), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !ExitQuestionShown(); }));
             continue;
         }
-        EXPECT_EQ(next->isMinimized(), !c.exits);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return next->isMinimized() == !c.exits; }));
         EXPECT_EQ(nextEnded.size(), c.exits ? 1 : 0);
     }
 }
@@ -207,12 +205,12 @@ TEST_F(MainWindowTest, ExitWhileABackupRunsIsAskedFirst) {
     QSignalSpy ended(window.get(), &QDialog::finished);
 
     AnswerNextQuestion(QStringLiteral("否"));
-    clickClose();
+    clickClose(window.get());
     ASSERT_TRUE(ended.isEmpty());
     ASSERT_TRUE(window->isVisible());
 
     AnswerNextQuestion(QStringLiteral("是"));
-    clickClose();
+    clickClose(window.get());
     ASSERT_EQ(ended.size(), 1);
     EXPECT_EQ(ended[0][0].toInt(), QDialog::Rejected);
     EXPECT_FALSE(window->isVisible());
@@ -230,16 +228,16 @@ TEST_F(MainWindowTest, LogoutEndsAcceptedAndExitRejected) {
         app.logoutRequested = false;
         auto window = open();
         QSignalSpy ended(window.get(), &QDialog::finished);
-        QTest::mouseClick(Named<QAbstractButton>(QStringLiteral("菜单")), Qt::LeftButton);
-        QMenu* menu = Named<QMenu>(QStringLiteral("菜单"));
+        QTest::mouseClick(Named(window.get(), QStringLiteral("菜单")), Qt::LeftButton);
+        QMenu* menu = Named<QMenu>(window.get(), QStringLiteral("菜单"));
         ASSERT_TRUE(menu);
-        QTRY_VERIFY(menu->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
         QAction* item = nullptr;
         for (QAction* action : menu->actions())
             if (action->text() == QString::fromUtf8(c.item)) item = action;
         ASSERT_TRUE(item);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        QTRY_COMPARE(ended.size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }));
         EXPECT_EQ(ended[0][0].toInt(), c.result);
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(app.logoutRequested, c.logoutRequested);
@@ -264,7 +262,8 @@ TEST_F(MainWindowTest, TrayTipTellsTheBackupOnlyWhileTheWindowIsAway) {
     window->showBackupTip(name, QStringLiteral("已备份 3/7"));
     EXPECT_EQ(tip(), QStringLiteral("泽瓦管家"));  // shown: the page tells it
 
-    clickClose();  // to the tray (minimised here): the tip takes the backup's last report
+    clickClose(
+        window.get());  // to the tray (minimised here): the tip takes the backup's last report
     EXPECT_EQ(tip(), expected);
     window->resetTip();
     EXPECT_EQ(tip(), QStringLiteral("泽瓦管家"));
