@@ -9,8 +9,8 @@ namespace {
 class NamedLine final : public QAccessibleWidget {
 public:
     explicit NamedLine(QLabel* label)
-        : QAccessibleWidget(label,
-                            label->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic) {}
+        : QAccessibleWidget(
+              label, label->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic) {}
 
     QString text(QAccessible::Text kind) const override {
         const auto* label = static_cast<const QLabel*>(widget());
