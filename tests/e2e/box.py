@@ -127,6 +127,16 @@ class Box:
                 found.append(entry)
         return found
 
+    @staticmethod
+    def fields(request):
+        """The JSON fields a box command or cloud login carried ("parameter=<json>",
+        for box commands followed by "&token=<token>")."""
+        body = request["bytes"].decode("utf-8", errors="replace")
+        parameter = body.partition("parameter=")[2]
+        if "&token=" in parameter:
+            parameter = parameter.rpartition("&token=")[0]
+        return json.loads(parameter)
+
     def dav_log(self):
         """Apache's access log lines (the boxes' WebDAV side)."""
         try:

@@ -26,6 +26,11 @@ PROGRAM = os.path.join(BIN, "zorvane")
 SKIPPED = 77
 SETTLE = 20.0  # seconds a window or a state gets before a wait fails
 POLL = 0.05
+# A login paces itself (about 8 s through the cloud, 10 s on the LAN).
+LOGIN_TIME = 60.0
+
+LOGIN_TITLE = "泽瓦管家登录"
+MAIN_TITLE = "泽瓦管家"  # also the binding dialog's, the close question's, a message's
 
 
 class Timeout(AssertionError):
@@ -550,6 +555,18 @@ class DesktopTest(unittest.TestCase):
 
     def launch(self, *args):
         return self.desktop.launch(*args)
+
+    def log_in(self, zorvane, user=None, password=None):
+        """Types the account (the stack's first owner by default) into the login dialog,
+        presses 登录 and returns the main window once it shows."""
+        login = zorvane.wait_for_window(LOGIN_TITLE)
+        login.type_into("Username", user or self.box.user)
+        login.type_into("Password", password or self.box.password)
+        login.click("登录")
+        return self.main_window(zorvane)
+
+    def main_window(self, zorvane):
+        return zorvane.wait_for_window(MAIN_TITLE, containing="菜单", timeout=LOGIN_TIME)
 
 
 def main():
