@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/engine_service.h"
+#include "app/interrupts.h"
 #include "app/preferences_store.h"
 #include "app/session.h"
 #include "app/single_instance.h"
@@ -15,7 +16,6 @@
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
 #include "cli/idle_watch.h"
-#include "cli/interrupts.h"
 #include "foundation/backup_store.h"
 #include "foundation/terminal_text.h"
 

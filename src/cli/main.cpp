@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/interrupts.h"
 #include "app/start_up.h"
 #include "cli/cli_context.h"
-#include "cli/interrupts.h"
 #include "foundation/settings_file.h"
 #include "foundation/super_log.h"
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     }
 
     // Before the log's writer, the first thread: every thread holds the signals back.
-    if (verb->endsAtSafePoint) cli::HoldInterrupts();
+    if (verb->endsAtSafePoint) HoldInterrupts();
     // The log is the first thing started and the last stopped.
     SuperLogScope log(SuperLogPlaces::FromEnvironment());
     AppState app;

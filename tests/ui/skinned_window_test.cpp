@@ -1,9 +1,10 @@
+#include "ui/skin/skinned_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include "ui/skin/hover_button.h"
-#include "ui/skin/skinned_window.h"
 
 namespace zorvane::ui {
 namespace {

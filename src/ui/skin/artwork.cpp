@@ -89,8 +89,8 @@ QPixmap DonePicture(int size) {
     tick.setJoinStyle(Qt::RoundJoin);
     painter.setPen(tick);
     const qreal s = size;
-    painter.drawPolyline(
-        QPolygonF({QPointF(s * 0.28, s * 0.52), QPointF(s * 0.44, s * 0.68), QPointF(s * 0.73, s * 0.36)}));
+    painter.drawPolyline(QPolygonF(
+        {QPointF(s * 0.28, s * 0.52), QPointF(s * 0.44, s * 0.68), QPointF(s * 0.73, s * 0.36)}));
     return pixmap;
 }
 

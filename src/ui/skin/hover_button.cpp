@@ -15,7 +15,7 @@ HoverButton::HoverButton(const QString& text, ButtonLook look, QWidget* parent)
     setCheckable(look == ButtonLook::Tab || look == ButtonLook::Toggle);
     setAutoDefault(false);
     setFocusPolicy(look == ButtonLook::Link || look == ButtonLook::Tab ? Qt::TabFocus
-                                                                        : Qt::StrongFocus);
+                                                                       : Qt::StrongFocus);
 }
 
 HoverButton::HoverButton(Glyph glyph, const QString& name, QWidget* parent)
@@ -31,12 +31,17 @@ QSize HoverButton::sizeHint() const {
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(text());
     switch (look_) {
-        case ButtonLook::Glyph: return {30, 30};
-        case ButtonLook::Toggle: return {textWidth + 24, 22};
+        case ButtonLook::Glyph:
+            return {30, 30};
+        case ButtonLook::Toggle:
+            return {textWidth + 24, 22};
         case ButtonLook::Link:
-        case ButtonLook::HeaderText: return {textWidth + 8, metrics.height() + 6};
-        case ButtonLook::Tab: return {textWidth + 36, 40};
-        default: return {std::max(textWidth + 40, 90), 34};
+        case ButtonLook::HeaderText:
+            return {textWidth + 8, metrics.height() + 6};
+        case ButtonLook::Tab:
+            return {textWidth + 36, 40};
+        default:
+            return {std::max(textWidth + 40, 90), 34};
     }
 }
 
@@ -62,9 +67,10 @@ void HoverButton::paintEvent(QPaintEvent*) {
 
     switch (look_) {
         case ButtonLook::Primary: {
-            QColor fill = !enabled ? QColor(168, 196, 224) : down ? kAccentDark
-                                                       : hovered_ ? kAccent.lighter(112)
-                                                                  : kAccent;
+            QColor fill = !enabled   ? QColor(168, 196, 224)
+                          : down     ? kAccentDark
+                          : hovered_ ? kAccent.lighter(112)
+                                     : kAccent;
             QPainterPath face;
             face.addRoundedRect(area, 4, 4);
             painter.fillPath(face, fill);
@@ -75,8 +81,9 @@ void HoverButton::paintEvent(QPaintEvent*) {
         case ButtonLook::Secondary: {
             QPainterPath face;
             face.addRoundedRect(area, 4, 4);
-            painter.fillPath(face, down ? QColor(226, 226, 226) : hovered_ ? QColor(240, 246, 252)
-                                                                           : Qt::white);
+            painter.fillPath(face, down       ? QColor(226, 226, 226)
+                                   : hovered_ ? QColor(240, 246, 252)
+                                              : Qt::white);
             painter.setPen(enabled ? (hovered_ ? kAccent : QColor(190, 190, 190))
                                    : QColor(220, 220, 220));
             painter.drawPath(face);
@@ -99,8 +106,8 @@ void HoverButton::paintEvent(QPaintEvent*) {
             if (isChecked() || hovered_) {
                 QPainterPath face;
                 face.addRoundedRect(area.adjusted(2, 4, -2, 0), 4, 4);
-                painter.fillPath(face, isChecked() ? QColor(255, 255, 255, 60)
-                                                   : QColor(255, 255, 255, 28));
+                painter.fillPath(
+                    face, isChecked() ? QColor(255, 255, 255, 60) : QColor(255, 255, 255, 28));
             }
             if (isChecked()) {
                 painter.fillRect(QRectF(area.left() + 10, area.bottom() - 3, area.width() - 20, 3),
@@ -117,8 +124,8 @@ void HoverButton::paintEvent(QPaintEvent*) {
             const QRectF box(1.5, (height() - 14) / 2.0, 14, 14);
             QPainterPath frame;
             frame.addRoundedRect(box, 3, 3);
-            painter.fillPath(frame, isChecked() ? (enabled ? kAccent : QColor(168, 196, 224))
-                                                : Qt::white);
+            painter.fillPath(frame,
+                             isChecked() ? (enabled ? kAccent : QColor(168, 196, 224)) : Qt::white);
             painter.setPen(isChecked() ? Qt::transparent
                                        : (hovered_ ? kAccent : QColor(170, 170, 170)));
             painter.drawPath(frame);
@@ -126,9 +133,9 @@ void HoverButton::paintEvent(QPaintEvent*) {
                 QPen tick(Qt::white, 2);
                 tick.setCapStyle(Qt::RoundCap);
                 painter.setPen(tick);
-                painter.drawPolyline(QPolygonF({box.topLeft() + QPointF(3.2, 7.2),
-                                                box.topLeft() + QPointF(6, 10),
-                                                box.topLeft() + QPointF(11, 4)}));
+                painter.drawPolyline(
+                    QPolygonF({box.topLeft() + QPointF(3.2, 7.2), box.topLeft() + QPointF(6, 10),
+                               box.topLeft() + QPointF(11, 4)}));
             }
             painter.setPen(enabled ? kTextDark : kTextSoft);
             painter.drawText(QRectF(box.right() + 6, 0, width() - box.right() - 6, height()),
@@ -142,15 +149,15 @@ void HoverButton::paintEvent(QPaintEvent*) {
                                                             : QColor(0, 0, 0, 25);
                 painter.fillRect(area, hover);
             }
-            const QColor ink = (hovered_ && glyph_ == Glyph::Close) || onDark_ ? Qt::white
-                                                                               : kTextDark;
+            const QColor ink =
+                (hovered_ && glyph_ == Glyph::Close) || onDark_ ? Qt::white : kTextDark;
             drawGlyph(painter, area, ink);
             break;
         }
     }
     if (hasFocus() && look_ != ButtonLook::Glyph && look_ != ButtonLook::Toggle) {
-        painter.setPen(QPen(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 120), 1,
-                            Qt::DotLine));
+        painter.setPen(
+            QPen(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 120), 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(area.adjusted(2, 2, -2, -2), 3, 3);
     }
@@ -164,13 +171,17 @@ void HoverButton::drawGlyph(QPainter& painter, QRectF area, QColor colour) const
     const QPointF c = area.center();
     const qreal s = 5;
     switch (glyph_) {
-        case Glyph::Minimise: painter.drawLine(c + QPointF(-s, 0), c + QPointF(s, 0)); break;
-        case Glyph::Maximise: painter.drawRect(QRectF(c.x() - s, c.y() - s, 2 * s, 2 * s)); break;
+        case Glyph::Minimise:
+            painter.drawLine(c + QPointF(-s, 0), c + QPointF(s, 0));
+            break;
+        case Glyph::Maximise:
+            painter.drawRect(QRectF(c.x() - s, c.y() - s, 2 * s, 2 * s));
+            break;
         case Glyph::Restore:
             painter.drawRect(QRectF(c.x() - s, c.y() - s + 3, 2 * s - 3, 2 * s - 3));
-            painter.drawPolyline(QPolygonF({c + QPointF(-s + 3, -s + 3), c + QPointF(-s + 3, -s),
-                                            c + QPointF(s, -s), c + QPointF(s, s - 3),
-                                            c + QPointF(s - 3, s - 3)}));
+            painter.drawPolyline(
+                QPolygonF({c + QPointF(-s + 3, -s + 3), c + QPointF(-s + 3, -s), c + QPointF(s, -s),
+                           c + QPointF(s, s - 3), c + QPointF(s - 3, s - 3)}));
             break;
         case Glyph::Close:
             painter.drawLine(c + QPointF(-s, -s), c + QPointF(s, s));
@@ -180,7 +191,8 @@ void HoverButton::drawGlyph(QPainter& painter, QRectF area, QColor colour) const
             for (int i = -1; i <= 1; ++i)
                 painter.drawLine(c + QPointF(-s, i * 4), c + QPointF(s, i * 4));
             break;
-        case Glyph::None: break;
+        case Glyph::None:
+            break;
     }
 }
 

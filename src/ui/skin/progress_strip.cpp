@@ -27,8 +27,8 @@ void ProgressStrip::paintEvent(QPaintEvent*) {
     const qreal share = qBound(0, value(), 100) / 100.0;
     if (share <= 0) return;
     QPainterPath done;
-    done.addRoundedRect(QRectF(area.left(), area.top(), std::max(area.height(), area.width() * share),
-                               area.height()),
+    done.addRoundedRect(QRectF(area.left(), area.top(),
+                               std::max(area.height(), area.width() * share), area.height()),
                         radius, radius);
     QLinearGradient fill(area.topLeft(), area.topRight());
     fill.setColorAt(0, kAccent.lighter(125));

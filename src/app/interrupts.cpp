@@ -1,10 +1,10 @@
-#include "cli/interrupts.h"
+#include "app/interrupts.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace zorvane::cli {
+namespace zorvane {
 namespace {
 
 sigset_t Interrupts() {
@@ -39,4 +39,4 @@ int TakeInterrupt(int fd) {
     return n == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
 }
 
-}  // namespace zorvane::cli
+}  // namespace zorvane
