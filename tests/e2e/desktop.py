@@ -149,8 +149,10 @@ class Control:
         """The first descendant called `name` (and of `role`, a role name such as
         "push button"), a showing one before a hidden one; None when there is none."""
         hidden = None
+        # A menu item's mnemonic marker is not part of its accessible name.
+        names = (name, name.replace("&", ""))
         for node in _descendants(self.node):
-            if node is self.node or _name(node) != name or (role and _role(node) != role):
+            if node is self.node or _name(node) not in names or (role and _role(node) != role):
                 continue
             if _showing(node):
                 return Control(node)
@@ -303,9 +305,10 @@ class Program:
         return found
 
     def window(self, title, containing=None):
-        """The showing window called `title` (that shows `containing`); None if none."""
+        """The showing window called `title` (any title when None) that shows
+        `containing`; None if there is none."""
         for window in self.windows():
-            if window.name != title:
+            if title is not None and window.name != title:
                 continue
             if containing is None or window.is_showing(containing):
                 return window
@@ -313,7 +316,13 @@ class Program:
 
     def wait_for_window(self, title, containing=None, timeout=SETTLE):
         what = "the window %r%s" % (title, " with %r" % containing if containing else "")
-        return wait_until(lambda: self.window(title, containing), timeout, what)
+        return wait_until(lambda: self.alive() and self.window(title, containing), timeout, what)
+
+    def alive(self):
+        """True while it runs; a wait on a window of an ended program fails at once."""
+        if self.ended():
+            raise AssertionError("zorvane (pid %d) ended with code %d" % (self.pid, self.process.returncode))
+        return True
 
     def is_showing(self, title, containing=None):
         return self.window(title, containing) is not None
@@ -328,7 +337,8 @@ class Program:
         return None
 
     def click(self, name, role=None):
-        wait_until(lambda: self.find(name, role), SETTLE, "a showing %r" % name).press()
+        wait_until(lambda: self.alive() and self.find(name, role), SETTLE,
+                   "a showing %r" % name).press()
 
 
 class Desktop:
@@ -368,15 +378,22 @@ class Desktop:
         self.popups = Popups()
 
     def _spawn(self, args, env=None, **options):
-        process = subprocess.Popen(
-            args, env=env or self._base_env(), start_new_session=True, stdin=subprocess.DEVNULL,
-            **options
-        )
+        try:
+            process = subprocess.Popen(
+                args, env=env or self._base_env(), start_new_session=True,
+                stdin=subprocess.DEVNULL, **options
+            )
+        finally:
+            for stream in ("stdout", "stderr"):
+                if isinstance(options.get(stream), int) and options[stream] >= 0:
+                    os.close(options[stream])
         self.started.append(process)
         return process
 
     def _log(self, name):
-        return open(os.path.join(self.folder, name + ".log"), "wb")
+        """A descriptor of the helper's log file (O_APPEND); the child keeps its copy."""
+        return os.open(os.path.join(self.folder, name + ".log"),
+                       os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
 
     def _base_env(self):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "AT_SPI_"))}
@@ -575,4 +592,4 @@ def main():
     if Box.attach() is None:
         print("no box stack is up: run under scripts/netns-run with the stack", file=sys.stderr)
         sys.exit(SKIPPED)
-    unittest.main(verbosity=2)
+    unittest.main(verbosity=2, warnings="ignore")  # pyatspi's own deprecations
