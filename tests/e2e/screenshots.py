@@ -42,7 +42,6 @@ def binding_windows(desktop, box, album):
     boxes = zorvane.wait_for_window(MAIN_TITLE, containing="盒子列表")
     boxes.wait_for(box.serial(1))
     album.take(boxes, "box-list")
-    desktop.end_programs()
 
 
 def main_windows(desktop, box, album):
@@ -76,7 +75,6 @@ def main_windows(desktop, box, album):
     update = zorvane.wait_for_window(UPDATE_TITLE)
     wait_until(lambda: update.is_showing("立即升级"), LOGIN_TIME, "the update offer")
     album.take(update, "update")
-    desktop.end_programs()
 
 
 def run(folder):
@@ -88,16 +86,23 @@ def run(folder):
     desktop = Desktop(box)
     desktop.start()
     album = Album(desktop, folder)
+    failed = 0
     try:
+        # A scene that fails leaves the others' pictures to be taken.
         for scene in (binding_windows, main_windows):
             box.reset()
             desktop.new_home()
-            scene(desktop, box, album)
+            try:
+                scene(desktop, box, album)
+            except AssertionError as error:
+                print("screenshots: %s: %s" % (scene.__name__, error), file=sys.stderr)
+                failed = 1
+            desktop.end_programs()
     finally:
         desktop.close()
     for path in album.taken:
         print(path)
-    return 0
+    return failed
 
 
 if __name__ == "__main__":
