@@ -54,6 +54,12 @@ public:
         return heard_.wait_for(lock, patience, [this] { return bytes_ > 0; });
     }
 
+    // Until some client hung up on it, as a client does when it gives up on its request.
+    bool waitForHangUp(std::chrono::seconds patience) {
+        std::unique_lock lock(mutex_);
+        return heard_.wait_for(lock, patience, [this] { return hangUps_ > 0; });
+    }
+
     // Closes every connection and stops listening.
     void hangUp() {
         if (!thread_.joinable()) return;
@@ -97,6 +103,11 @@ private:
                 char buffer[65536];
                 const ssize_t n = read(ready[i].fd, buffer, sizeof buffer);
                 if (n <= 0) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        ++hangUps_;
+                        heard_.notify_all();
+                    }
                     std::erase_if(connections,
                                   [&](const UniqueFd& c) { return c.get() == ready[i].fd; });
                     continue;
@@ -116,6 +127,7 @@ private:
     std::mutex mutex_;
     std::condition_variable heard_;
     std::uint64_t bytes_ = 0;
+    int hangUps_ = 0;
     std::thread thread_;
 };
 
