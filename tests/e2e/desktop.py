@@ -201,12 +201,17 @@ class Control:
             return
         self.mouse_click()
 
-    def type(self, text):
-        """Replaces the control's text, focusing it first as a user's click would."""
+    def focused(self):
         try:
-            self.node.queryComponent().grabFocus()
-        except NotImplementedError:
-            pass
+            return self.node.getState().contains(_atspi().STATE_FOCUSED)
+        except Exception:
+            return False
+
+    def type(self, text):
+        """Replaces the control's text after a click into it, as a user comes to a box
+        (an edit showing a hint clears it then)."""
+        self.mouse_click()
+        wait_until(self.focused, SETTLE, "the focus in %r" % self.name)
         self.node.queryEditableText().setTextContents(text)
 
     # Shorthands on a named descendant.
