@@ -1,4 +1,4 @@
-#include "session/web_pages.h"
+#include "app/web_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,23 @@ TEST(WebPages, RegistrationIsOnTheSiteOfTheSettings) {
     Settings settings;
     settings.webHost = "www.zorvane.test";
     EXPECT_EQ(RegistrationPageUrl(settings), "http://www.zorvane.test/user.php?act=register");
+}
+
+TEST(WebPages, FeedbackFriendsAndHomeOnTheWebHost) {
+    Settings settings;
+    settings.webHost = "web.test";
+    AppState app;
+    app.userName = "alice";
+    app.sessionToken = "t0k";
+    EXPECT_EQ(WebPageUrl(settings, app, WebPage::Feedback),
+              "http://web.test/gotopage.php?user=alice&token=t0k&page=bbs");
+    EXPECT_EQ(WebPageUrl(settings, app, WebPage::Friends),
+              "http://web.test/gotopage.php?user=alice&token=t0k&page=f");
+    EXPECT_EQ(WebHomeUrl(settings), "http://web.test/");
+    // A name can't add a parameter of its own.
+    app.userName = "bo&page=x #";
+    EXPECT_EQ(WebPageUrl(settings, app, WebPage::Friends),
+              "http://web.test/gotopage.php?user=bo%26page%3dx%20%23&token=t0k&page=f");
 }
 
 }  // namespace

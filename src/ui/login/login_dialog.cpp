@@ -7,9 +7,9 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include "app/web_pages.h"
 #include "foundation/super_log.h"
 #include "session/login_discovery.h"
-#include "session/web_pages.h"
 #include "ui/binding/binding_dialog.h"
 #include "ui/login/placeholder_edit.h"
 #include "ui/skin/artwork.h"

@@ -1,0 +1,83 @@
+#pragma once
+
+// The desktop program from its start to its end, on the UI thread:
+//
+//   Starting ─ another instance answers ─> it takes over (brought forward / hand-over) ─> Ended
+//      │ first
+//      v
+//   environment ─ no usable address ─> "请检查您的网络，电脑是否联网！" ─> Ended
+//      v
+//   CheckingUpdate (worker) ─ newer version ─> Updating: update dialog ─ closed ─> Ended
+//      │ none, no answer, or none within 5 s
+//      v
+//   LoggingIn ─ Cancel ─> Ended
+//      │ OK            ^
+//      v               │ OK (logged out: the next login does not log in by itself)
+//   InMainWindow ──────┘
+//      │ Cancel (exit)
+//      v
+//   Ended: the event loop returns the exit code
+//
+// While it runs, a later start of the program reaches it through the instance socket
+// (InstanceHost): it answers which window is up, brings it forward or takes the hand-over.
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/single_instance.h"
+#include "foundation/settings_file.h"
+
+namespace zorvane::ui {
+
+class LoginDialog;
+class MainWindow;
+
+enum class ProgramStep { Starting, CheckingUpdate, Updating, LoggingIn, InMainWindow, Ended };
+
+class DesktopProgram : public QObject, public InstanceHost {
+    Q_OBJECT
+public:
+    DesktopProgram(const Settings& settings, CommandLine commandLine);
+    ~DesktopProgram() override;
+
+    // Runs the steps up to the first window. false when the program ends before any (the
+    // exit code is then `exitCode()`); otherwise the event loop ends it with that code.
+    bool begin();
+    int exitCode() const { return exitCode_; }
+    // Ends the program from wherever it stands (an interrupt from the system).
+    void quit();
+    ProgramStep step() const { return step_; }
+
+    // InstanceHost: called on the listener's thread.
+    ShownWindow shownWindow() override { return shown_.load(); }
+    void bringToFront(ShownWindow window) override;
+    void handOver(const std::string& payload) override;
+
+private:
+    void checkForUpdate();
+    void updateChecked(bool newerVersion);
+    void showLogin();
+    void loginFinished(int result);
+    void showMainWindow();
+    void mainWindowFinished(int result);
+    void end(int code);
+
+    const Settings& settings_;
+    AppState app_;
+    ProgramStep step_ = ProgramStep::Starting;
+    int exitCode_ = 0;
+    std::atomic<ShownWindow> shown_{ShownWindow::None};
+    std::unique_ptr<InstanceListener> listener_;
+    QPointer<LoginDialog> login_;
+    QPointer<MainWindow> mainWindow_;
+    QPointer<QDialog> update_;
+    std::jthread updateCheck_;
+};
+
+}  // namespace zorvane::ui

@@ -1,0 +1,282 @@
+#include "ui/main_window/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+#include "app/preferences.h"
+#include "app/preferences_store.h"
+#include "temp_folder.h"
+#include "ui/main_window/main_header.h"
+
+namespace zorvane::ui {
+namespace {
+
+// The control of `window` (its dialogs and menus included) that readers know as `name`.
+template <typename Widget = QAbstractButton>
+Widget* Named(const QWidget* window, const QString& name) {
+    for (Widget* widget : window->findChildren<Widget*>())
+        if (widget->accessibleName() == name) return widget;
+    return nullptr;
+}
+
+QWidget* ExitQuestionShown() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("exitQuestion") && top->isVisible()) return top;
+    return nullptr;
+}
+
+// A radio button or check box takes clicks on its mark and text, not on the row's blank end.
+void Tick(QAbstractButton* choice) {
+    QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
+}
+
+// Answers the next message box with `answer` ("是" or "否") once it is up.
+void AnswerNextQuestion(const QString& answer) {
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        for (auto* button : modal->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() != answer) continue;
+            watch->deleteLater();
+            button->click();
+            return;
+        }
+    });
+    watch->start(5);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        app.dataFolder = data.path();
+        app.tempFolder = temp.path() + "/";
+        settings.credentialKey = "k3y-for-it";
+        settings.demoUser = "demo";
+        app.userName = "alice";
+        app.password = "pa55";
+        app.rememberPassword = true;
+        app.autoLogin = true;
+        SaveAccount(app, settings);
+        LoadSettings(app, settings);
+    }
+
+    std::unique_ptr<MainWindow> open() {
+        auto window = std::make_unique<MainWindow>(app, settings);
+        window->start();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    static void clickClose(const QWidget* window) {
+        QTest::mouseClick(Named(window, QStringLiteral("退出")), Qt::LeftButton);
+    }
+
+    // A fresh start reads what is stored.
+    AppState restarted() {
+        AppState again;
+        again.dataFolder = data.path();
+        LoadSettings(again, settings);
+        return again;
+    }
+
+    testing::TempFolder data;
+    testing::TempFolder temp;
+    AppState app;
+    Settings settings;
+};
+
+TEST_F(MainWindowTest, EachTabShowsExactlyItsPageAndPicturesNone) {
+    auto window = open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("泽瓦管家"));
+    const auto shownPages = [&] {
+        QStringList shown;
+        for (QWidget* widget : window->body()->findChildren<QWidget*>())
+            if (widget->accessibleName().endsWith(QStringLiteral("页")) && widget->isVisible())
+                shown << widget->accessibleName();
+        return shown;
+    };
+    EXPECT_EQ(shownPages(), QStringList{QStringLiteral("备份页")});
+    EXPECT_TRUE(Named(window.get(), QStringLiteral("备份"))->isChecked());
+
+    for (const QString& tab : MainHeader::TabTexts()) {
+        SCOPED_TRACE(tab.toStdString());
+        QTest::mouseClick(Named(window.get(), tab), Qt::LeftButton);
+        const QStringList expected =
+            tab == QStringLiteral("图片") ? QStringList{} : QStringList{tab + QStringLiteral("页")};
+        EXPECT_EQ(shownPages(), expected);
+        for (const QString& other : MainHeader::TabTexts())
+            EXPECT_EQ(Named(window.get(), other)->isChecked(), other == tab);
+        QTest::mouseClick(Named(window.get(), tab), Qt::LeftButton);  // a second click keeps it
+        EXPECT_TRUE(Named(window.get(), tab)->isChecked());
+    }
+    QWidget* page = Named<QWidget>(window.get(), QStringLiteral("备份页"));
+    EXPECT_EQ(page->geometry(),
+              QRect(0, 110, window->body()->width(), window->body()->height() - 140));
+}
+
+// What the close question stores, and what the next window's close button does with it.
+TEST_F(MainWindowTest, CloseQuestionsAnswerIsStoredAndAppliedNextTime) {
+    struct Case {
+        const char* what;
+        bool storedExits;
+        const char* choice;  // nullptr: the other choice and "不再提醒" ticked, then "取消"
+        bool dontAsk;
+        bool exits, asks;  // stored afterwards
+    };
+    const Case cases[] = {
+        {"minimise, ask again", true, "最小化到系统托盘区，不退出程序", false, false, true},
+        {"exit, ask again", false, "退出程序", false, true, true},
+        {"exit, never ask", false, "退出程序", true, true, false},
+        {"minimise, never ask", true, "最小化到系统托盘区，不退出程序", true, false, false},
+        {"cancel keeps all", true, nullptr, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.closeExits = c.storedExits;
+        app.askOnClose = true;
+        SaveCloseChoice(app, settings);
+        auto window = open();
+        QSignalSpy ended(window.get(), &QDialog::finished);
+
+        clickClose(window.get());
+        QWidget* question = ExitQuestionShown();
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->windowTitle(), QStringLiteral("泽瓦管家"));
+        // The stored choice is the one offered, and "不再提醒" starts unticked.
+        EXPECT_TRUE(Named(question, c.storedExits
+                                        ? QStringLiteral("退出程序")
+                                        : QStringLiteral("最小化到系统托盘区，不退出程序"))
+                        ->isChecked());
+        EXPECT_FALSE(Named(question, QStringLiteral("不再提醒"))->isChecked());
+        if (c.choice) {
+            Tick(Named(question, QString::fromUtf8(c.choice)));
+            if (c.dontAsk) Tick(Named(question, QStringLiteral("不再提醒")));
+            QTest::mouseClick(Named(question, QStringLiteral("确定")), Qt::LeftButton);
+        } else {
+            Tick(Named(question, QStringLiteral("最小化到系统托盘区，不退出程序")));
+            Tick(Named(question, QStringLiteral("不再提醒")));
+            QTest::mouseClick(Named(question, QStringLiteral("取消")), Qt::LeftButton);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !ExitQuestionShown(); }));
+        const AppState stored = restarted();
+        EXPECT_EQ(stored.closeExits, c.exits);
+        EXPECT_EQ(stored.askOnClose, c.asks);
+        if (!c.choice) {
+            EXPECT_TRUE(ended.isEmpty());
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_FALSE(window->isMinimized());
+            continue;
+        }
+        // Without a system tray (offscreen) the window minimises where it would hide.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized() == !c.exits; }));
+        ASSERT_EQ(ended.size(), c.exits ? 1 : 0);
+        if (c.exits) {
+            EXPECT_EQ(ended[0][0].toInt(), QDialog::Rejected);
+        }
+
+        // The next window after a restart.
+        app = restarted();
+        app.userName = "alice";
+        auto next = open();
+        QSignalSpy nextEnded(next.get(), &QDialog::finished);
+        clickClose(next.get());
+        EXPECT_EQ(ExitQuestionShown() != nullptr, c.asks);
+        if (c.asks) {
+            QTest::mouseClick(Named(ExitQuestionShown(), QStringLiteral("取消")), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !ExitQuestionShown(); }));
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return next->isMinimized() == !c.exits; }));
+        EXPECT_EQ(nextEnded.size(), c.exits ? 1 : 0);
+    }
+}
+
+TEST_F(MainWindowTest, ExitWhileABackupRunsIsAskedFirst) {
+    app.closeExits = true;
+    app.askOnClose = false;
+    auto window = open();
+    window->setBackupRunning(true);
+    QSignalSpy ended(window.get(), &QDialog::finished);
+
+    AnswerNextQuestion(QStringLiteral("否"));
+    clickClose(window.get());
+    ASSERT_TRUE(ended.isEmpty());
+    ASSERT_TRUE(window->isVisible());
+
+    AnswerNextQuestion(QStringLiteral("是"));
+    clickClose(window.get());
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended[0][0].toInt(), QDialog::Rejected);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, LogoutEndsAcceptedAndExitRejected) {
+    struct Case {
+        const char* item;
+        QDialog::DialogCode result;
+        bool logoutRequested;
+    };
+    for (const Case& c :
+         {Case{"登出", QDialog::Accepted, true}, Case{"退出", QDialog::Rejected, false}}) {
+        SCOPED_TRACE(c.item);
+        app.logoutRequested = false;
+        auto window = open();
+        QSignalSpy ended(window.get(), &QDialog::finished);
+        QTest::mouseClick(Named(window.get(), QStringLiteral("菜单")), Qt::LeftButton);
+        QMenu* menu = Named<QMenu>(window.get(), QStringLiteral("菜单"));
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QString::fromUtf8(c.item)) item = action;
+        ASSERT_TRUE(item);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 1; }));
+        EXPECT_EQ(ended[0][0].toInt(), c.result);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(app.logoutRequested, c.logoutRequested);
+        // Logging out for this run keeps the remembered account for the next login.
+        const AppState stored = restarted();
+        EXPECT_EQ(stored.userName, "alice");
+        EXPECT_EQ(stored.password, "pa55");
+    }
+}
+
+TEST_F(MainWindowTest, TrayTipTellsTheBackupOnlyWhileTheWindowIsAway) {
+    app.closeExits = false;
+    app.askOnClose = false;
+    auto window = open();
+    const auto tip = [&] { return window->findChild<QSystemTrayIcon*>()->toolTip(); };
+    const QString name = QString(50, QChar(u'文')) + QString(10, QChar(u'x'));
+    const QString expected =
+        QStringLiteral("正在备份 ") + QString(50, QChar(u'文')) + QStringLiteral("***,已备份 3/7");
+    EXPECT_EQ(tip(), QStringLiteral("泽瓦管家"));
+
+    window->setBackupRunning(true);
+    window->showBackupTip(name, QStringLiteral("已备份 3/7"));
+    EXPECT_EQ(tip(), QStringLiteral("泽瓦管家"));  // shown: the page tells it
+
+    clickClose(
+        window.get());  // to the tray (minimised here): the tip takes the backup's last report
+    EXPECT_EQ(tip(), expected);
+    window->resetTip();
+    EXPECT_EQ(tip(), QStringLiteral("泽瓦管家"));
+    window->showBackupTip(name, QStringLiteral("已备份 3/7"));
+    EXPECT_EQ(tip(), expected);
+
+    window->showByUser();
+    EXPECT_EQ(tip(), QStringLiteral("泽瓦管家"));
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace zorvane::ui
