@@ -168,6 +168,10 @@ class Control:
 
         return wait_until(shown, timeout, "a showing %r in %r" % (name, self.name))
 
+    def wait_gone(self, timeout=SETTLE):
+        """Returns once this control (a window that was closed) no longer shows."""
+        wait_until(lambda: not self.showing(), timeout, "the closing of %r" % self.name)
+
     def press(self):
         """The control's first action (a button's press, a toggle's toggle, a menu
         item's click); a mouse click at its centre when it has no action."""

@@ -15,6 +15,7 @@ class Exit(DesktopTest):
 
         question = self.close_question(zorvane, window)
         question.click("取消")
+        question.wait_gone()
         self.assertTrue(window.showing())
         self.assertFalse(zorvane.ended())
 

@@ -57,12 +57,14 @@ def main_windows(desktop, box, album):
     question = zorvane.wait_for_window(MAIN_TITLE, containing="不再提醒")
     album.take(question, "close-question")
     question.click("取消")
+    question.wait_gone()
 
     window.click("菜单")
     zorvane.click("关于泽瓦管家(&A)...")
     about = zorvane.wait_for_window(None, containing="确定")  # its title is not fixed
     album.take(about, "about")
     about.click("确定")
+    about.wait_gone()
 
     # Offered only now: at start-up a newer version would open the update dialog instead
     # of the login.
