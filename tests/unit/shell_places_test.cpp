@@ -25,12 +25,15 @@ TEST(PrivateAddress, FirstTwoNumbersDecide) {
         const char* address;
         bool isPrivate;
     } cases[] = {
-        {"10.0.0.1", true},       {"10.77.0.11", true},     {"192.168.1.20", true},
-        {"192.169.1.20", false},  {"172.16.0.1", true},     {"172.31.255.1", true},
-        {"172.15.0.1", false},    {"172.32.0.1", false},    {"172.2a.0.1", false},
-        {"172.1.0.1", false},     {"100.64.0.1", false},    {"127.0.0.1", false},
-        {"11.0.0.1", false},      {"1.2.3.4", false},       {"10", true},
-        {"", false},              {"192.168", true},        {"8.8.8.8", false},
+        {"10.0.0.1", true},     {"10.77.0.11", true},
+        {"192.168.1.20", true}, {"192.169.1.20", false},
+        {"172.16.0.1", true},   {"172.31.255.1", true},
+        {"172.15.0.1", false},  {"172.32.0.1", false},
+        {"172.2a.0.1", false},  {"172.1.0.1", false},
+        {"100.64.0.1", false},  {"127.0.0.1", false},
+        {"11.0.0.1", false},    {"1.2.3.4", false},
+        {"10", true},           {"", false},
+        {"192.168", true},      {"8.8.8.8", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsPrivateAddress(c.address), c.isPrivate) << c.address;
 }
@@ -54,9 +57,13 @@ TEST(DriveAttempts, FollowTheBoxAddressInTheirOrder) {
         std::vector<std::string> uris;
         const char* password;
     } cases[] = {
-        {"192.168.1.20", 9100,
-         {"smb://vuvarodi-6789/" + share + "/", "smb://192.168.1.20/" + share + "/"}, "plain"},
-        {"10.0.0.5", 80, {"smb://vuvarodi-6789/" + share + "/", "smb://10.0.0.5/" + share + "/"},
+        {"192.168.1.20",
+         9100,
+         {"smb://vuvarodi-6789/" + share + "/", "smb://192.168.1.20/" + share + "/"},
+         "plain"},
+        {"10.0.0.5",
+         80,
+         {"smb://vuvarodi-6789/" + share + "/", "smb://10.0.0.5/" + share + "/"},
          "plain"},
         {"203.0.113.9", 9091, {"dav://203.0.113.9:9091/webdav/"}, "CIPHER"},
         {"203.0.113.9", 80, {"dav://203.0.113.9/webdav/"}, "CIPHER"},
@@ -120,10 +127,10 @@ TEST(DesktopTexts, BookmarkKeepsTheUsersLinesAndReplacesOurs) {
 }
 
 TEST(DesktopTexts, LinkAndAutostartEntryEscapeTheirValues) {
-    EXPECT_EQ(DesktopLinkText("dav://10.0.0.5:9100/webdav", "泽瓦vu",
-                              "/opt/my apps/泽瓦/ZvDisk.svg"),
-              "[Desktop Entry]\nType=Link\nName=泽瓦vu\nComment=泽瓦vu\n"
-              "URL=dav://10.0.0.5:9100/webdav\nIcon=/opt/my apps/泽瓦/ZvDisk.svg\n");
+    EXPECT_EQ(
+        DesktopLinkText("dav://10.0.0.5:9100/webdav", "泽瓦vu", "/opt/my apps/泽瓦/ZvDisk.svg"),
+        "[Desktop Entry]\nType=Link\nName=泽瓦vu\nComment=泽瓦vu\n"
+        "URL=dav://10.0.0.5:9100/webdav\nIcon=/opt/my apps/泽瓦/ZvDisk.svg\n");
     EXPECT_EQ(DesktopValue("a\\b\nc\td"), "a\\\\b\\nc\\td");
 
     const struct {
