@@ -108,7 +108,7 @@ for d in $(seq 1 "$folders"); do
   (cd "$work/tree/d$d" && for f in $(seq 1 "$per"); do : >"f$f.txt"; done)
 done
 mkdir -p "$work/stall"
-stall=(- - - - - -)
+stall=(- - - - - - -)
 if result=$(ZV_USER=$ZV_USER ZV_PASSWORD_CIPHER=$ZV_PASSWORD_CIPHER "$build/bin/ui_stall" \
     "$work/stall" "$work/tree" "$address" "$ZV_BOX_PORT" "$machine" "$files" \
     2>>"$work/errors"); then
@@ -123,8 +123,8 @@ echo "VmRSS after ${idle_s} s idle: zorvane main window $(mib "$program_kib")," 
   "minimal Qt dialog $(mib "$peer_kib"); ratio $(ratio "$program_kib" "$peer_kib")" \
   "(target < 2 and < 80 MB)"
 echo "UI thread's longest stall while backing up $files files: ${stall[0]} ms" \
-  "(median beat ${stall[1]} ms of 5 ms, ${stall[2]} beats, ${stall[3]} s," \
-  "${stall[4]} uploaded, ${stall[5]} failed; target < 50 ms)"
+  "(target < 50 ms); median beat ${stall[1]} ms of 5 ms, ${stall[3]} of ${stall[2]} beats" \
+  "over 50 ms; ${stall[4]} s, ${stall[5]} rows uploaded, ${stall[6]} failed"
 # What our own tools said; the programs' own warnings are left out.
 if grep -q '^[a-z_.]*: ' "$work/errors"; then
   echo "notes:"

@@ -5,11 +5,13 @@
 // OnUiThread as the tray tip; a heartbeat timer beats every 5 ms on the UI thread. From
 // the engine's start until every one of the FILES files of TREE is uploaded, the largest
 // gap between two beats is the stall. Prints the stall and the median gap in ms, the
-// beats, the seconds the backup took, then the rows uploaded and failed.
+// beats, the gaps over 50 ms, the seconds the backup took, then the rows uploaded and
+// failed.
 
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,6 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kBeatMs = 5;
+constexpr double kStallMs = 50;  // a gap a user notices as a stuck window
 constexpr auto kBackupLimit = std::chrono::minutes(15);
 
 // The window the program shows while it backs up, and its tray tip. Stands in for the
@@ -41,10 +44,12 @@ public:
     ShownWindow(zorvane::AppState&, const zorvane::Settings&)
         : window_(QSize(960, 640), zorvane::ui::kMainBackground), tip_(window_.body()) {
         tip_.setGeometry(20, 20, 900, 30);
+        tip_.setText(zorvane::ui::Q(zorvane::kNoBackupTask));
         window_.setWindowTitle(QStringLiteral("泽瓦管家"));
         window_.show();
     }
     QObject* target() { return &window_; }
+    bool exposed() const { return window_.windowHandle() && window_.windowHandle()->isExposed(); }
     void showBackupTip(const QString& title, const QString& text) {
         tip_.setText(title + QStringLiteral(": ") + text);
     }
@@ -107,6 +112,9 @@ int main(int argc, char** argv) {
     const zorvane::Settings settings = zorvane::LoadSettingsFile(zorvane::SettingsFilePath());
 
     ShownWindow window(app, settings);
+    // In the program the window is up and painted, its fonts loaded, before a backup starts.
+    while (!window.exposed()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
     WindowObserver observer(window);
     zorvane::bench::EngineParts parts(app, settings);
     zorvane::BackupEngine engine(zorvane::BackupAccountOf(app), parts.session, parts.folders,
@@ -144,8 +152,9 @@ int main(int argc, char** argv) {
     zorvane::BackupCounts counts;
     zorvane::BackupCountStates(app.backupDb(), app.userName, counts);
     std::sort(gaps.begin(), gaps.end());
-    std::printf("%.1f %.1f %zu %.1f %lld %lld\n", gaps.back(), gaps[gaps.size() / 2], gaps.size(),
-                seconds, static_cast<long long>(counts.uploaded),
+    const auto over = gaps.end() - std::upper_bound(gaps.begin(), gaps.end(), kStallMs);
+    std::printf("%.1f %.1f %zu %td %.1f %lld %lld\n", gaps.back(), gaps[gaps.size() / 2],
+                gaps.size(), over, seconds, static_cast<long long>(counts.uploaded),
                 static_cast<long long>(counts.failed));
     return 0;
 }
