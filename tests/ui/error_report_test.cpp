@@ -184,6 +184,32 @@ TEST_F(ErrorReportWindow, ClickOnARowsDrawnRetryActsOnThatRow) {
     EXPECT_EQ(stored().at(retried), kSuccessPending);
 }
 
+// The rows arrive from the report's loader: the window is up and answering before the
+// database was read.
+TEST_F(ErrorReportWindow, ThousandsOfRowsLoadAfterTheWindowIsUp) {
+    BackupBatch many;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string path = "/home/alice/many/" + std::to_string(i) + ".txt";
+        many[path] = {kAccount, path, PathMd5(path), 45000.5, 45001.25, "", 1004};
+    }
+    ASSERT_TRUE(BackupInsertAll(app.backupDb(), many, 1004));
+    dialog =
+        std::make_unique<ErrorReportDialog>(app, [this](bool changed) { closedWith = changed; });
+    list = Named<QAbstractItemView>(dialog.get(), QStringLiteral("错误报告"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(rows(), 0);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(WaitUntil([&] { return rows() == 3000 + static_cast<int>(Failures().size()); }));
+    EXPECT_EQ(list->model()
+                  ->index(rowOf("/home/alice/many/7.txt"), 0)
+                  .data(ErrorReportModel::ReasonRole)
+                  .toString(),
+              QStringLiteral("已经打开太多的文件"));
+    closeReport();
+    EXPECT_EQ(closedWith, false);
+}
+
 TEST_F(ErrorReportWindow, RetryAllAndIgnoreAll) {
     struct Case {
         QString button;
