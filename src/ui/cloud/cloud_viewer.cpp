@@ -1,6 +1,5 @@
 #include "ui/cloud/cloud_viewer.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
 

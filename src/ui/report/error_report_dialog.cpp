@@ -138,11 +138,12 @@ void ErrorReportDialog::act(int row, RowAction action) {
 // The bus call can take its time-out: it runs aside, one at a time, and a failure to show
 // the file is not reported.
 void ErrorReportDialog::locate(const QString& path) {
-    if (path.isEmpty() || locating_.exchange(true)) return;
+    if (path.isEmpty() || locating_) return;
+    locating_ = true;
     if (locator_.joinable()) locator_.join();
     locator_ = std::jthread([this, path = Utf8(path)] {
         LocateFile(path);
-        locating_ = false;
+        OnUiThread(this, [this] { locating_ = false; });
     });
 }
 

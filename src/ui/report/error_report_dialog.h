@@ -5,7 +5,6 @@
 // once. The database is read and written off the user-interface thread: the report loads
 // after the window shows, and "X" closes it once the last click reached the database.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -58,7 +57,7 @@ private:
     HoverButton* ignoreAll_ = nullptr;
 
     std::shared_ptr<ErrorReport> report_;
-    std::atomic<bool> locating_{false};
+    bool locating_ = false;
     // Last: they end before the report and the window they report to.
     std::jthread loader_;
     std::jthread closer_;

@@ -2,7 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
-#include <QScrollBar>
+#include <QPainter>
 
 #include "ui/report/error_row_delegate.h"
 #include "ui/skin/hover_button.h"
@@ -11,11 +11,6 @@ namespace zorvane::ui {
 
 RowActions::RowActions(QAbstractItemView* view, int column)
     : QWidget(view->viewport()), view_(view), column_(column) {
-    // Covers the labels the row draws beneath, in the current row's colour.
-    QPalette look = palette();
-    look.setColor(QPalette::Window, kCurrentRowColour);
-    setPalette(look);
-    setAutoFillBackground(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -27,6 +22,11 @@ RowActions::RowActions(QAbstractItemView* view, int column)
         connect(button, &QPushButton::clicked, this, [this, action] { emit triggered(action); });
     }
     hide();
+}
+
+// Covers the labels the row draws beneath, in the current row's colour.
+void RowActions::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), kCurrentRowColour);
 }
 
 void RowActions::follow() {

@@ -20,6 +20,9 @@ public:
     // Over the current row, or hidden when there is none.
     void follow();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 signals:
     void triggered(zorvane::ui::RowAction action);
 
