@@ -69,12 +69,9 @@ void CloudViewer::build() {
     connect(tree_, &QTreeWidget::itemExpanded, this, &CloudViewer::expanded);
 
     const QSize pictureSize(kWidth - 40, 34);
-    fetching_ = new StatusPicture(QStringLiteral("正在从vu获取数据，请稍等..."), StatusSign::Notice,
-                                  pictureSize, body);
-    failed_ = new StatusPicture(QStringLiteral("获取数据失败，请重试！"), StatusSign::Warning,
-                                pictureSize, body);
-    empty_ = new StatusPicture(QStringLiteral("目前泽瓦云中没有文件"), StatusSign::Notice,
-                               pictureSize, body);
+    fetching_ = new StatusPicture(Q(kFetchingText), StatusSign::Notice, pictureSize, body);
+    failed_ = new StatusPicture(Q(kFetchFailedText), StatusSign::Warning, pictureSize, body);
+    empty_ = new StatusPicture(Q(kCloudEmptyText), StatusSign::Notice, pictureSize, body);
     for (StatusPicture* picture : {fetching_, failed_, empty_}) picture->move(20, 396);
 
     auto* confirm = new HoverButton(QStringLiteral("确定"), ButtonLook::Primary, body);
