@@ -9,7 +9,6 @@
 // failed.
 
 #include <QApplication>
-#include <QLabel>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -24,8 +23,7 @@
 #include "bench_support.h"
 #include "foundation/backup_store.h"
 #include "ui/app/look.h"
-#include "ui/skin/colors.h"
-#include "ui/skin/skinned_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui/text.h"
 #include "ui/ui_thread.h"
 
@@ -36,28 +34,21 @@ constexpr int kBeatMs = 5;
 constexpr double kStallMs = 50;  // a gap a user notices as a stuck window
 constexpr auto kBackupLimit = std::chrono::minutes(15);
 
-// The window the program shows while it backs up, and its tray tip. Stands in for the
-// main window (AppState&, const Settings&, parent; start(); showBackupTip(title, text);
-// setBackupRunning(bool)) with a window of its size until that lands.
+// The main window the program shows while it backs up, with its tray tip.
 class ShownWindow {
 public:
-    ShownWindow(zorvane::AppState&, const zorvane::Settings&)
-        : window_(QSize(960, 640), zorvane::ui::kMainBackground), tip_(window_.body()) {
-        tip_.setGeometry(20, 20, 900, 30);
-        tip_.setText(zorvane::ui::Q(zorvane::kNoBackupTask));
-        window_.setWindowTitle(QStringLiteral("泽瓦管家"));
-        window_.show();
+    ShownWindow(zorvane::AppState& app, const zorvane::Settings& settings) : window_(app, settings) {
+        window_.start();
     }
     QObject* target() { return &window_; }
     bool exposed() const { return window_.windowHandle() && window_.windowHandle()->isExposed(); }
     void showBackupTip(const QString& title, const QString& text) {
-        tip_.setText(title + QStringLiteral(": ") + text);
+        window_.showBackupTip(title, text);
     }
-    void setBackupRunning(bool) {}
+    void setBackupRunning(bool running) { window_.setBackupRunning(running); }
 
 private:
-    zorvane::ui::SkinnedWindow window_;
-    QLabel tip_;
+    zorvane::ui::MainWindow window_;
 };
 
 // Every event of the engine goes to the window on its thread, as the main window's
