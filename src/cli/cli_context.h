@@ -24,6 +24,7 @@ struct Context {
     std::vector<std::string> args;  // after the verb
 };
 
+int RunAutostart(Context& context);
 int RunBackup(Context& context);
 int RunBind(Context& context);
 int RunBox(Context& context);
@@ -43,11 +44,13 @@ int RunLocate(Context& context);
 int RunLogLevel(Context& context);
 int RunLogin(Context& context);
 int RunLogout(Context& context);
+int RunMount(Context& context);
 int RunPause(Context& context);
 int RunPermanent(Context& context);
 int RunRestore(Context& context);
 int RunRetry(Context& context);
 int RunStatus(Context& context);
+int RunUnmount(Context& context);
 int RunUpdate(Context& context);
 int RunWifi(Context& context);
 

@@ -42,6 +42,8 @@ constexpr char kUsage[] =
     "  dav ls|get|put|mkdir|rm ...\n"
     "  folders list|add PATH|remove PATH [--user NAME]\n"
     "  log-level 0|1|2\n"
+    "  mount | unmount\n"
+    "  autostart on|off|status\n"
     "Verbs that need a box log in with the stored account first.\n";
 
 struct Verb {
@@ -51,6 +53,7 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
+    {"autostart", cli::RunAutostart},
     {"backup", cli::RunBackup, true},
     {"bind", cli::RunBind},
     {"box", cli::RunBox},
@@ -68,11 +71,13 @@ constexpr Verb kVerbs[] = {
     {"log-level", cli::RunLogLevel},
     {"login", cli::RunLogin},
     {"logout", cli::RunLogout},
+    {"mount", cli::RunMount},
     {"pause", cli::RunPause},
     {"permanent", cli::RunPermanent},
     {"restore", cli::RunRestore},
     {"retry", cli::RunRetry},
     {"status", cli::RunStatus},
+    {"unmount", cli::RunUnmount},
     {"update", cli::RunUpdate},
     {"wifi", cli::RunWifi},
 };

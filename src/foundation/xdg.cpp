@@ -43,18 +43,23 @@ std::string XdgRuntimeDir() {
     return AbsoluteEnvOr("XDG_RUNTIME_DIR", "");
 }
 
-std::string XdgPicturesDir() {
+std::string XdgUserDir(std::string_view name) {
     const std::string home = HomeFolder();
     std::ifstream dirs(XdgConfigHome() + "/user-dirs.dirs");
     std::string line;
-    const std::string key = "XDG_PICTURES_DIR=\"";
+    const std::string key = "XDG_" + std::string(name) + "_DIR=\"";
     while (std::getline(dirs, line)) {
         if (line.rfind(key, 0) != 0 || line.back() != '"') continue;
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
         if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
         if (!value.empty() && value.front() == '/') return value;
     }
-    return home + "/Pictures";
+    return {};
+}
+
+std::string XdgPicturesDir() {
+    const std::string pictures = XdgUserDir("PICTURES");
+    return pictures.empty() ? HomeFolder() + "/Pictures" : pictures;
 }
 
 bool MakeFolder(const std::string& path, unsigned mode) {

@@ -5,6 +5,7 @@
 // tests can point a process at temporary folders.
 
 #include <string>
+#include <string_view>
 
 namespace zorvane {
 
@@ -13,6 +14,8 @@ std::string XdgConfigHome();   // $XDG_CONFIG_HOME or ~/.config
 std::string XdgDataHome();     // $XDG_DATA_HOME or ~/.local/share
 std::string XdgRuntimeDir();   // $XDG_RUNTIME_DIR, empty when unset
 std::string XdgPicturesDir();  // XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures
+// XDG_<NAME>_DIR of user-dirs.dirs ("DESKTOP", "PICTURES" ...); empty when it names none.
+std::string XdgUserDir(std::string_view name);
 
 // Creates `path` and missing parents; the last component gets `mode`. False when
 // it can't be made or exists as something other than a folder.

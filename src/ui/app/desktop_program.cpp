@@ -1,6 +1,7 @@
 #include "ui/app/desktop_program.h"
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
 
@@ -55,6 +56,8 @@ bool DesktopProgram::begin() {
     // Another program of this user (zorvane-cli) may hold the socket: then nobody is
     // brought forward by a later start, which starts a window of its own.
     listener_ = InstanceListener::Start(folder, *this);
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        SuperLogWrite(1, "没有系统托盘：登录对话框不藏在托盘后，关闭按钮把主窗口最小化");
 
     // The folders come before the update check: an installer it fetches goes into the data
     // folder.

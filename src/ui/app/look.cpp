@@ -7,6 +7,7 @@
 
 #include "ui/skin/artwork.h"
 #include "ui/skin/colors.h"
+#include "ui/skin/line_accessibility.h"
 
 namespace zorvane::ui {
 
@@ -22,6 +23,7 @@ void ApplyLook(QApplication& app) {
     palette.setColor(QPalette::Text, kTextDark);
     palette.setColor(QPalette::Highlight, kAccent);
     app.setPalette(palette);
+    ExposeNamedLines();
 }
 
 }  // namespace zorvane::ui

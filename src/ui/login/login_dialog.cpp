@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include "app/web_pages.h"
-#include "foundation/super_log.h"
 #include "session/login_discovery.h"
 #include "ui/binding/binding_dialog.h"
 #include "ui/login/placeholder_edit.h"
@@ -153,11 +152,7 @@ void LoginDialog::showByUser() {
 }
 
 void LoginDialog::addTrayIcon() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        SuperLogWrite(1,
-                      "No notification area: the login dialog is shown instead of its tray icon");
-        return;
-    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     trayMenu_ = new QMenu(this);
     connect(trayMenu_->addAction(QStringLiteral("打开")), &QAction::triggered, this,
             &LoginDialog::showByUser);

@@ -96,8 +96,6 @@ void MainWindow::start() {
     setWindowTitle(Q(kMainWindowTitle));
     setWindowIcon(AppIcon());
     tray_->show();
-    if (!hasTray_)
-        SuperLogWrite(1, "没有系统托盘：关闭按钮与自动启动把主窗口最小化，而不是隐藏到托盘");
     selectTab(kBackupTab);
     resize(designedSize_);
     centre();
