@@ -1,11 +1,12 @@
 // The 配置 page as a user drives it: the close choice stored at once and read back by a
 // later start, the close question's answer shown on the page, the autostart switch
-// changing only with the registration, the categories and the cache clearing.
+// changing only with the desktop's entry, the categories and the cache clearing.
 
 #include "ui/settings/settings_page.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -26,21 +27,6 @@
 namespace zorvane::ui {
 namespace {
 
-// The registration as a flag, and whether the next change is allowed to happen.
-class HeldAutorun : public AutorunSwitch {
-public:
-    HeldAutorun(bool registered, bool changes) : registered_(registered), changes_(changes) {}
-    bool registered() override { return registered_; }
-    bool set(bool on) override {
-        if (changes_) registered_ = on;
-        return changes_;
-    }
-
-private:
-    bool registered_;
-    bool changes_;
-};
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
@@ -50,6 +36,7 @@ class SettingsPageTest : public ::testing::Test {
 protected:
     SettingsPageTest() {
         app.dataFolder = data.path();
+        app.programFolder = "/opt/zorvane";
         app.tempFolder = temp.path() + "/";
         settings.credentialKey = "k3y-for-it";
         settings.demoUser = "demo";
@@ -57,9 +44,8 @@ protected:
         app.userName = "alice";
     }
 
-    std::unique_ptr<SettingsPage> open(std::unique_ptr<AutorunSwitch> autorun = nullptr) {
-        if (!autorun) autorun = std::make_unique<HeldAutorun>(false, false);
-        auto page = std::make_unique<SettingsPage>(app, settings, std::move(autorun));
+    std::unique_ptr<SettingsPage> open() {
+        auto page = std::make_unique<SettingsPage>(app, settings, SystemAutorun(app));
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         return page;
@@ -76,8 +62,7 @@ protected:
         again.dataFolder = data.path();
         LoadSettings(again, settings);
         again.userName = "alice";
-        return std::make_unique<SettingsPage>(again, settings,
-                                              std::make_unique<HeldAutorun>(false, false));
+        return std::make_unique<SettingsPage>(again, settings, SystemAutorun(again));
     }
 
     static std::string ticks(const QWidget* page) {
@@ -89,6 +74,8 @@ protected:
 
     testing::TempFolder data;
     testing::TempFolder temp;
+    testing::TempFolder config;  // the desktop's, with its autostart entries
+    testing::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path()};
     AppState app;
     Settings settings;
 };
@@ -166,25 +153,47 @@ TEST_F(SettingsPageTest, TheCloseQuestionsAnswerShowsOnThePage) {
     }
 }
 
-TEST_F(SettingsPageTest, AutostartSwitchChangesOnlyWithTheRegistration) {
-    struct Case {
-        bool registered, changes;
-        bool shownAfter;
+TEST_F(SettingsPageTest, AutostartSwitchFollowsTheDesktopsEntry) {
+    const std::string entry = config.path() + "/autostart/zorvane.desktop";
+    const auto autorunOf = [](const QWidget* page) {
+        return Named<OnOffSwitch>(page, QStringLiteral("开机自动启动"));
     };
-    const Case cases[] = {
-        {false, true, true}, {true, true, false}, {false, false, false}, {true, false, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.registered) + std::to_string(c.changes));
-        auto page = open(std::make_unique<HeldAutorun>(c.registered, c.changes));
-        auto* autorun = Named<OnOffSwitch>(page.get(), QStringLiteral("开机自动启动"));
-        ASSERT_NE(autorun, nullptr);
-        EXPECT_EQ(autorun->shownOn(), c.registered);
-        const std::string storedBefore = stored(kKeyAutoRun);
-        QTest::mouseClick(c.registered ? autorun->onButton() : autorun->offButton(),
-                          Qt::LeftButton);
-        EXPECT_EQ(autorun->shownOn(), c.shownAfter);
-        EXPECT_EQ(stored(kKeyAutoRun), storedBefore);  // the switch stores nothing
+    const std::string storedBefore = stored(kKeyAutoRun);
+    {
+        auto page = open();
+        OnOffSwitch* autorun = autorunOf(page.get());
+        EXPECT_FALSE(autorun->shownOn());
+        QTest::mouseClick(autorun->offButton(), Qt::LeftButton);
+        EXPECT_TRUE(autorun->shownOn());
+        EXPECT_TRUE(Exists(entry));
     }
+    {
+        auto page = open();  // a later start finds it
+        OnOffSwitch* autorun = autorunOf(page.get());
+        EXPECT_TRUE(autorun->shownOn());
+        QTest::mouseClick(autorun->onButton(), Qt::LeftButton);
+        EXPECT_FALSE(autorun->shownOn());
+        EXPECT_FALSE(Exists(entry));
+    }
+    {
+        // An entry for the program of another folder is not this one's.
+        AppState other = app;
+        other.programFolder = "/usr/local/zorvane";
+        ASSERT_EQ(SystemAutorun(other)->set(true), true);
+        auto page = open();
+        EXPECT_FALSE(autorunOf(page.get())->shownOn());
+        ASSERT_EQ(SystemAutorun(other)->set(false), true);
+    }
+    {
+        // Where no entry can be written the switch stays off.
+        ASSERT_EQ(rmdir((config.path() + "/autostart").c_str()), 0);
+        std::ofstream(config.path() + "/autostart") << "not a folder";
+        auto page = open();
+        OnOffSwitch* autorun = autorunOf(page.get());
+        QTest::mouseClick(autorun->offButton(), Qt::LeftButton);
+        EXPECT_FALSE(autorun->shownOn());
+    }
+    EXPECT_EQ(stored(kKeyAutoRun), storedBefore);  // the switch stores nothing
 }
 
 TEST_F(SettingsPageTest, EachCategoryShowsItsPageOnly) {

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "shell/autostart.h"
 #include "ui/settings/autorun_switch.h"
 
 namespace zorvane::ui {
@@ -19,10 +20,11 @@ private:
 
 }  // namespace
 
-// Without the shell integration no entry is found and none can be written: the switch
-// shows "未开启" and stays so.
-std::unique_ptr<AutorunSwitch> SystemAutorun(const AppState&) {
-    return std::make_unique<FunctionAutorun>([] { return false; }, [](bool) { return false; });
+std::unique_ptr<AutorunSwitch> SystemAutorun(const AppState& app) {
+    const std::string program = DesktopProgram(app.programFolder);
+    return std::make_unique<FunctionAutorun>(
+        [program] { return IsAutorunRegistered(program) == 1; },
+        [program](bool on) { return (on ? RegisterAutorun(program) : UnregisterAutorun()) == 0; });
 }
 
 }  // namespace zorvane::ui
