@@ -9,10 +9,10 @@
 #include "foundation/super_log.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main_window/main_window.h"
-#include "ui/main_window/update_launch.h"
 #include "ui/skin/message_box.h"
 #include "ui/text.h"
 #include "ui/ui_thread.h"
+#include "ui/update/update_launch.h"
 #include "update/update_transfer.h"
 
 namespace zorvane::ui {
@@ -96,12 +96,8 @@ void DesktopProgram::updateChecked(bool newerVersion) {
     }
     // Offered at start, the update replaces the session: whatever the user does in the
     // dialog, the program ends when it closes.
-    update_ = OpenUpdateDialog(app_, settings_, nullptr);
-    if (!update_) {
-        showLogin();
-        return;
-    }
     step_ = ProgramStep::Updating;
+    update_ = OpenUpdateDialog(app_, settings_, nullptr);
     connect(update_, &QDialog::finished, this, [this] { end(0); });
     connect(update_, &QObject::destroyed, this, [this] { end(0); });
 }

@@ -21,7 +21,6 @@
 #include "ui/main_window/exit_question.h"
 #include "ui/main_window/main_header.h"
 #include "ui/main_window/main_tray.h"
-#include "ui/main_window/update_launch.h"
 #include "ui/settings/settings_page.h"
 #include "ui/skin/artwork.h"
 #include "ui/skin/colors.h"
@@ -29,6 +28,7 @@
 #include "ui/skin/message_box.h"
 #include "ui/text.h"
 #include "ui/ui_thread.h"
+#include "ui/update/update_launch.h"
 
 namespace zorvane::ui {
 namespace {

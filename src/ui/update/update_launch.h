@@ -1,6 +1,7 @@
 #pragma once
 
-// "检测更新": the client update dialog, modeless, for the main window to keep.
+// The client update dialog, opened and checking: modeless from the main window's
+// "检测更新", alone at start when a newer version is offered. It deletes itself once closed.
 
 #include <QDialog>
 
@@ -9,7 +10,7 @@
 
 namespace zorvane::ui {
 
-// The dialog, shown and started; null while this program has none.
+// The dialog, shown and started.
 QDialog* OpenUpdateDialog(const AppState& app, const Settings& settings, QWidget* parent);
 
 }  // namespace zorvane::ui
