@@ -12,6 +12,15 @@ std::string TransmissionAddressText(const std::string& boxHost) {
     return "IP: " + boxHost + "    Port: 9091";
 }
 
+const char* AccessPointNameProblem(std::string_view name) {
+    if (name.empty()) return kAccessPointNameEmptyText;
+    if (name.size() > kAccessPointNameMaxBytes) return kAccessPointNameTooLongText;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return kAccessPointNameCharactersText;
+    return nullptr;
+}
+
 WirelessPlan PlanWireless(const BoxNetworkRecord& loaded, const BoxNetworkRecord& edited) {
     const bool changed = edited.accessPointName != loaded.accessPointName ||
                          edited.accessPointPassword != loaded.accessPointPassword;

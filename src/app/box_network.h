@@ -15,6 +15,7 @@
 //   "* 修改wifi设置失败！" is shown.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -34,6 +35,18 @@ namespace zorvane {
 enum class ContainerCommand : int { ShowUpgradeOn = 1269 };
 
 inline constexpr char kWifiApplyFailedLine[] = "* 修改wifi设置失败！\n";
+
+// A Wi-Fi name carries at most 32 bytes on the air; the box takes no control characters.
+inline constexpr std::size_t kAccessPointNameMaxBytes = 32;
+inline constexpr char kAccessPointNameEmptyText[] = "请输入无线网络名称！";
+inline constexpr char kAccessPointNameTooLongText[] =
+    "无线网络名称太长：最多32个字节（一个汉字占3个字节），请改短一些！";
+inline constexpr char kAccessPointNameCharactersText[] =
+    "无线网络名称不能含有控制字符（如换行、制表符），请修改！";
+
+// Why the box would refuse `name` (UTF-8) as its access point's name, or null when it is
+// fine; the page shows the text and sends nothing.
+const char* AccessPointNameProblem(std::string_view name);
 
 // Texts are the box's bytes (UTF-8) and what the user typed (UTF-8): both sides of a
 // comparison are in the same form, and a name read back from the box shows as sent.

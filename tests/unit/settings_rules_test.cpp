@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "app/box_network.h"
 #include "app/preferences.h"
 #include "app/settings_actions.h"
 #include "app/settings_keys.h"
@@ -112,6 +113,26 @@ TEST(ClearBackupRecords, TheAccountsRecordsOnly) {
 TEST(BoxVersionText, UnknownVersionReadsAsFailure) {
     EXPECT_EQ(BoxVersionText("1.0.0.0"), "( 当前版本：1.0.0.0 )");
     EXPECT_EQ(BoxVersionText(""), "( 当前版本：获取失败 )");
+}
+
+TEST(AccessPointNameProblem, EmptyTooLongOrControlCharactersAreRefused) {
+    const std::string thirtyTwo(32, 'a');
+    const struct {
+        std::string name;
+        const char* problem;
+    } cases[] = {
+        {"zorvane", nullptr},
+        {thirtyTwo, nullptr},
+        {"泽瓦家的无线网络名称", nullptr},  // 10 characters, 30 bytes
+        {"", kAccessPointNameEmptyText},
+        {thirtyTwo + "b", kAccessPointNameTooLongText},
+        {"泽瓦家泽瓦家泽瓦家泽瓦家", kAccessPointNameTooLongText},  // 12 characters, 36 bytes
+        {"zor\tvane", kAccessPointNameCharactersText},
+        {"zor\nvane", kAccessPointNameCharactersText},
+        {std::string("zor\x7fvane"), kAccessPointNameCharactersText},
+        {"泽瓦 vu-家_1", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AccessPointNameProblem(c.name), c.problem) << c.name;
 }
 
 }  // namespace

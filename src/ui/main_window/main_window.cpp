@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <utility>
 
 #include "app/main_window_texts.h"
 #include "app/preferences.h"
@@ -20,6 +21,7 @@
 #include "ui/main_window/exit_question.h"
 #include "ui/main_window/main_header.h"
 #include "ui/main_window/main_tray.h"
+#include "ui/settings/settings_page.h"
 #include "ui/skin/artwork.h"
 #include "ui/skin/colors.h"
 #include "ui/skin/hover_button.h"
@@ -33,6 +35,7 @@ namespace {
 
 constexpr int kBackupTab = 0;
 constexpr int kPicturesTab = 1;  // its tab shows no page
+constexpr int kSettingsTab = 3;
 constexpr int kPagesBelowHeader = 140;
 constexpr int kDoubleClickBand = 30;
 
@@ -44,6 +47,7 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, QWidget* parent)
       settings_(settings),
       header_(new MainHeader(body())),
       tray_(new MainTray(this)),
+      settingsPage_(new SettingsPage(app, settings, SystemAutorun(app), body())),
       dropDown_(new DropDownMenu(this)),
       designedSize_(size()),
       hasTray_(QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -55,6 +59,8 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, QWidget* parent)
         if (page) page->hide();
         pages_.push_back(page);
     }
+    delete std::exchange(pages_[kSettingsTab], settingsPage_);
+    settingsPage_->hide();
     layOut();
 
     connect(header_, &MainHeader::tabChosen, this, &MainWindow::selectTab);
@@ -82,6 +88,8 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, QWidget* parent)
     connect(dropDown_, &DropDownMenu::aboutChosen, this, &MainWindow::openAbout);
     connect(dropDown_, &DropDownMenu::friendsChosen, this, friends);
     connect(dropDown_, &DropDownMenu::exitChosen, this, &MainWindow::exitProgram);
+    connect(settingsPage_, &SettingsPage::logoutAsked, this, &MainWindow::logOut);
+    connect(settingsPage_, &SettingsPage::exitAsked, this, &MainWindow::exitProgram);
 }
 
 void MainWindow::start() {
@@ -203,6 +211,7 @@ void MainWindow::askOnClose() {
     }
     auto* question = new ExitQuestion(app_, settings_, this);
     question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QDialog::accepted, settingsPage_, &SettingsPage::showCloseChoice);
     connect(question, &QDialog::accepted, this, &MainWindow::closeAsChosen);
     question->open();
 }

@@ -17,6 +17,7 @@ namespace zorvane::ui {
 class DropDownMenu;
 class MainHeader;
 class MainTray;
+class SettingsPage;
 
 class MainWindow : public SkinnedWindow {
     Q_OBJECT
@@ -66,6 +67,7 @@ private:
     MainHeader* header_;
     std::vector<QWidget*> pages_;  // by tab; null: the tab shows no page
     MainTray* tray_;
+    SettingsPage* settingsPage_;
     DropDownMenu* dropDown_;
     QPointer<QDialog> update_;
     const QSize designedSize_;
