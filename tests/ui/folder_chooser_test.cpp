@@ -143,7 +143,6 @@ TEST_F(FolderChooserTest, FolderGoneWhileOpenShowsNoChildren) {
     const QModelIndex gone = child(homeRow, "gone");
     ASSERT_TRUE(view->model()->hasChildren(gone));
     std::filesystem::remove_all(home + "/gone");
-    QSignalSpy layout(view->model(), &QAbstractItemModel::layoutChanged);
     view->setCurrentIndex(gone);
     QTest::keyClick(view, Qt::Key_Right);
     ASSERT_TRUE(WaitUntil([&] { return !view->model()->hasChildren(gone); }));
