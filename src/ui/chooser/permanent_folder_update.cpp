@@ -1,0 +1,28 @@
+#include "ui/chooser/permanent_folder_update.h"
+
+#include "ui/skin/message_box.h"
+#include "ui/text.h"
+#include "ui/ui_thread.h"
+
+namespace zorvane::ui {
+
+PermanentFolderUpdate::PermanentFolderUpdate(CommandTarget box, QWidget* window)
+    : QObject(window), box_(std::move(box)), window_(window) {}
+
+PermanentFolderUpdate::~PermanentFolderUpdate() = default;
+
+void PermanentFolderUpdate::permanentFoldersChosen(PermanentFolderSet before,
+                                                   PermanentFolderSet after) {
+    worker_ = std::jthread(
+        [this, before = std::move(before), after = std::move(after)](std::stop_token stop) {
+            const int result = UpdatePermanentFolders(box_, before, after, *this, stop);
+            if (stop.stop_requested()) return;
+            OnUiThread(this, [this, result] { emit finished(result); });
+        });
+}
+
+void PermanentFolderUpdate::failed(std::string_view message) {
+    OnUiThread(window_, [window = window_, text = Q(message)] { ShowMessage(window, text); });
+}
+
+}  // namespace zorvane::ui
