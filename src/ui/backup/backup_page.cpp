@@ -277,11 +277,10 @@ void BackupPage::paintEvent(QPaintEvent*) {
 void BackupPage::apply(BackupCommand command, const BackupSnapshot& state) {
     switch (command) {
         case BackupCommand::UpdateRemaining:
-            if (state.uploadRunning && state.uploadActive)
-                showRemaining(state.remaining, state.scanning);
+            showRemaining(state.remaining, state.scanning);
             break;
         case BackupCommand::ScanFinished:
-            if (state.uploadRunning && state.uploadActive) showRemaining(state.remaining, false);
+            showRemaining(state.remaining, false);
             break;
         case BackupCommand::RefreshProgress:
             bar_->setValue(state.percent);

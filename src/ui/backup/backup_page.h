@@ -45,7 +45,8 @@ public:
     void start();
     bool backupRunning() const { return backupRunning_; }
 
-    // The events, on the page's thread (page_events.h and its siblings queue them here).
+    // The events, on the page's thread (page_events.h and its siblings queue them here);
+    // a count reaches the page only while the upload is active.
     void apply(BackupCommand command, const BackupSnapshot& state);
     void showTask(const QString& text);
     void showPauseState(const BackupSnapshot& state);

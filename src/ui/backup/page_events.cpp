@@ -19,8 +19,13 @@ std::atomic<bool>* PageEvents::queuedFlag(BackupCommand command) {
 }
 
 // The queued call reads the engine when it runs: the flag is cleared first, so a later
-// event is never lost, at worst shown twice.
+// event is never lost, at worst shown twice. Whether a count is shown at all is decided as
+// it is told: the last count of a pass may reach the page after the upload ended.
 void PageEvents::post(BackupCommand command) {
+    if (command == BackupCommand::UpdateRemaining || command == BackupCommand::ScanFinished) {
+        const BackupSnapshot state = snapshot_();
+        if (!state.uploadRunning || !state.uploadActive) return;
+    }
     std::atomic<bool>* queued = queuedFlag(command);
     if (queued && queued->exchange(true)) return;
     link_.deliver([this, command, queued](BackupPage& page) {
