@@ -53,7 +53,8 @@ protected:
     void open() {
         listener = InstanceListener::Start(home / "run", host);
         ASSERT_TRUE(listener);
-        page = std::make_unique<BackupPage>(app, settings, BackupPageLinks{listener.get(), nullptr});
+        page =
+            std::make_unique<BackupPage>(app, settings, BackupPageLinks{listener.get(), nullptr});
         page->show();
         page->start();
     }

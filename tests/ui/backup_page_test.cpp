@@ -36,7 +36,9 @@ protected:
     }
 
     // A page whose engine is made but not started: only the test's events reach it.
-    std::unique_ptr<BackupPage> page() { return std::make_unique<BackupPage>(app, settings, BackupPageLinks{}); }
+    std::unique_ptr<BackupPage> page() {
+        return std::make_unique<BackupPage>(app, settings, BackupPageLinks{});
+    }
 
     QString text(const QWidget* root, const char* name) {
         auto* label = Named<QLabel>(root, QString::fromUtf8(name));
@@ -106,8 +108,8 @@ TEST_F(BackupPageTest, EachEventShowsItsTextsBarsAndButtons) {
          kBoxFull, "", true, false, true},
         {"paused by the user", Running(3, false, true),
          [](PageEvents& e) { e.commandDone(EngineCommand::Pause); }, "", "", false, false, true},
-        {"continued", Running(3), [](PageEvents& e) { e.commandDone(EngineCommand::Continue); },
-         "", "", false, true, false},
+        {"continued", Running(3), [](PageEvents& e) { e.commandDone(EngineCommand::Continue); }, "",
+         "", false, true, false},
         {"a pass ends: nothing to do", Idle(),
          [](PageEvents& e) {
              e.post(BackupCommand::BackupIdle);
@@ -159,8 +161,9 @@ TEST_F(BackupPageTest, ProgressTipAndLastBackupTimeReachThePageAndTheWindow) {
     EXPECT_TRUE(running[0][0].toBool());
 
     events.lastBackupTime("2026-12-14 10:20:30");
-    EXPECT_TRUE(WaitUntil(
-        [&] { return text(shownPage.get(), "上次备份时间") == QStringLiteral("2026-12-14 10:20:30"); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return text(shownPage.get(), "上次备份时间") == QStringLiteral("2026-12-14 10:20:30");
+    }));
     EXPECT_EQ(app.lastBackupTime, "2026-12-14 10:20:30");
 
     state = Idle();

@@ -14,7 +14,8 @@ PageEngine::PageEngine(BackupPage& page, const AppState& app, const Settings& se
     : link(page),
       prefs(app.configDb(), settings),
       folders(prefs),
-      events(link, [this] { return snapshot(); }, &prefs),
+      events(
+          link, [this] { return snapshot(); }, &prefs),
       cloudEvents(link),
       cloudProgress(link, PanelKind::CloudBackup),
       downloads(link, PanelKind::Downloads),
@@ -33,16 +34,15 @@ PageEngine::~PageEngine() {
     schedule.stop();
 }
 
-// The capacity thread first, then the cloud status, the engine's scan and upload, and the
-// cloud's other threads.
+// The capacity and cloud threads first, then the engine's scan and upload.
 void PageEngine::start() {
     schedule.start();
     engine.start();
 }
 
 BackupSnapshot PageEngine::snapshot() const {
-    return {engine.remainingCount(), engine.scanRunning(), engine.uploadRunning(),
-            engine.uploadActive(),   engine.backupRunning(), engine.paused(),
+    return {engine.remainingCount(),  engine.scanRunning(),   engine.uploadRunning(),
+            engine.uploadActive(),    engine.backupRunning(), engine.paused(),
             engine.progressPercent(), engine.currentFile()};
 }
 

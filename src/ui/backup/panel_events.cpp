@@ -6,9 +6,8 @@
 namespace zorvane::ui {
 
 void PanelEvents::taskLine(std::string_view text) {
-    link_.deliver([kind = kind_, line = Q(text)](BackupPage& page) {
-        page.panel(kind).showTask(line);
-    });
+    link_.deliver(
+        [kind = kind_, line = Q(text)](BackupPage& page) { page.panel(kind).showTask(line); });
 }
 
 void PanelEvents::progress(int percent, std::string_view line) {

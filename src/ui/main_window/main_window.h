@@ -26,8 +26,8 @@ public:
     MainWindow(AppState& app, const Settings& settings, BackupPageLinks links = {},
                QWidget* parent = nullptr);
 
-    // Title, tray icon, the backup page and its engine, centred; kept hidden after an autorun start until
-    // the user opens it. A path a second start left pending is handed over.
+    // Title, tray icon, the backup page and its engine, centred; kept hidden after an autorun start
+    // until the user opens it. A path a second start left pending is handed over.
     void start();
     // The tray's double click, "打开客户端(&O)" or a second start: shown as it was last
     // (maximised or centred at its designed size), raised and activated.
