@@ -104,16 +104,36 @@ void InstanceListener::answer(std::stop_token stop, int client) {
     WriteAll(client, &reply, 1);
 }
 
+void InstanceListener::attachEngine(EngineRequests* engine) {
+    std::unique_lock lock(engineMutex_);
+    if (asking_) asking_->request_stop();
+    engineIdle_.wait(lock, [this] { return asking_ == nullptr; });
+    engine_ = engine;
+}
+
 void InstanceListener::answerEngine(std::stop_token stop, int client, char kind,
                                     const std::string& payload) {
     std::string reply;
     char code = static_cast<char>(EngineAnswer::NoEngine);
+    std::unique_lock lock(engineMutex_);
     if (engine_) {
+        // Given up when the listener ends or the engine is detached.
+        std::stop_source asking;
+        const std::stop_callback ending(stop, [&asking] { asking.request_stop(); });
+        asking_ = &asking;
+        EngineRequests* engine = engine_;
+        lock.unlock();
         std::optional<std::string> answered =
-            engine_->answer(stop, static_cast<EngineRequest>(kind), payload);
+            engine->answer(asking.get_token(), static_cast<EngineRequest>(kind), payload);
+        lock.lock();
+        asking_ = nullptr;
+        engineIdle_.notify_all();
+        lock.unlock();
         if (!answered || answered->size() > kMaxEngineMessage) return;
         reply = std::move(*answered);
         code = static_cast<char>(EngineAnswer::Done);
+    } else {
+        lock.unlock();
     }
     const auto size = static_cast<std::uint32_t>(reply.size());
     if (WriteAll(client, &code, 1) && WriteAll(client, &size, sizeof size))

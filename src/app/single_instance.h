@@ -8,7 +8,9 @@
 // user reach the running program's backup engine through the same socket
 // (engine_protocol.h).
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -56,6 +58,12 @@ public:
                                                    EngineRequests* engine = nullptr);
     ~InstanceListener();
 
+    // The engine that answers from now on; null: requests are answered NoEngine. A
+    // program whose engine starts after the listener attaches it, and detaches it before
+    // it goes: a request still waiting for the old one is given up (its asker is told
+    // nothing), and once this returns the old one is never called again.
+    void attachEngine(EngineRequests* engine);
+
 private:
     InstanceListener(UniqueFd lock, UniqueFd socket, std::string socketPath, InstanceHost& host,
                      EngineRequests* engine);
@@ -68,7 +76,10 @@ private:
     UniqueFd wake_;  // eventfd that interrupts the accept loop
     std::string socketPath_;
     InstanceHost& host_;
-    EngineRequests* engine_;
+    std::mutex engineMutex_;
+    std::condition_variable engineIdle_;
+    EngineRequests* engine_;              // guarded by engineMutex_
+    std::stop_source* asking_ = nullptr;  // the request waiting for engine_, if any
     std::jthread thread_;
 };
 

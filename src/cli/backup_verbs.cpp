@@ -11,7 +11,7 @@
 #include "app/session.h"
 #include "app/single_instance.h"
 #include "backup/backup_engine.h"
-#include "cli/backup_owner.h"
+#include "backup/backup_owner.h"
 #include "cli/backup_printer.h"
 #include "cli/cli_context.h"
 #include "cli/cli_session.h"
@@ -129,7 +129,8 @@ int RunBackup(Context& context) {
         BackupEngine engine(BackupAccountOf(app), session, folders, context.settings, printer,
                             timing);
         printer.watch(engine);
-        BackupOwner owner(context, engine, folders, printer);
+        BackupOwner owner(engine, folders, app.userName, app.backupDb(),
+                          [&printer] { return printer.task(); });
         std::optional<IdleWatch> idle;
         if (watch) {
             engine.start();

@@ -5,7 +5,7 @@
 #include "app/preferences_store.h"
 #include "app/single_instance.h"
 #include "cli/cli_context.h"
-#include "cli/folder_edits.h"
+#include "backup/folder_edits.h"
 #include "foundation/terminal_text.h"
 
 namespace zorvane::cli {

@@ -11,6 +11,7 @@
 #include "backup/folder_lists.h"
 #include "backup/permanent_choice.h"
 #include "backup/permanent_folders.h"
+#include "backup/remaining_text.h"
 #include "backup/restore_status.h"
 
 namespace zorvane {
@@ -117,6 +118,25 @@ TEST(CloudProgress, CountsBeyondReachAreNoAnswer) {
     RecordingPanel panel;
     EXPECT_TRUE(ShowCloudUpload({"92233720368547758", "46116860184273879", "x"}, panel));
     EXPECT_EQ(panel.percent, 50);
+}
+
+TEST(RemainingBackupText, ScanningPrefixAndTheCountsLow32Bits) {
+    struct Case {
+        long long remaining;
+        bool scanning;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12345, false, "剩余12345个文件等待备份...."},
+        {12345, true, "正在扫描：剩余12345个文件等待备份...."},
+        {0, false, "剩余0个文件等待备份...."},
+        {(1LL << 32) + 7, false, "剩余7个文件等待备份...."},
+        {(1LL << 31), false, "剩余-2147483648个文件等待备份...."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remaining);
+        EXPECT_EQ(RemainingBackupText(c.remaining, c.scanning), c.text);
+    }
 }
 
 TEST(RestoreTexts, CountsPercentAndErrors) {

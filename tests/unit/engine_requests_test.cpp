@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -135,6 +136,45 @@ TEST(EngineRequests, ListenerEndsWhileAnAnswerIsAwaited) {
     ASSERT_EQ(poll(&ready, 1, 10000), 1);
     listener.reset();
     EXPECT_EQ(asked.get(), EngineContact::Failed);
+}
+
+// The desktop program listens before login and runs its engine only in the main window:
+// the engine joins the listener later and leaves it before it goes, also while a request
+// waits for it.
+TEST(EngineRequests, AnEngineAttachedLaterAnswersUntilItIsDetached) {
+    testing::TempFolder folder;
+    NoWindow host;
+    auto listener = InstanceListener::Start(folder.path(), host);
+    ASSERT_TRUE(listener);
+    std::string answer;
+    pid_t pid = 0;
+    {
+        EngineService service;
+        FakeOwner owner(service);
+        listener->attachEngine(&service);
+        ASSERT_EQ(AskEngine(folder.path(), EngineRequest::Pause, "", answer, pid),
+                  EngineContact::Answered);
+        EXPECT_EQ(answer, "P:");
+        listener->attachEngine(nullptr);
+        EXPECT_EQ(AskEngine(folder.path(), EngineRequest::Status, "", answer, pid),
+                  EngineContact::NotRunning);
+    }
+
+    // Nobody answers the waiting request: detaching gives it up instead of waiting.
+    auto service = std::make_unique<EngineService>();
+    listener->attachEngine(service.get());
+    auto asked = std::async(std::launch::async, [&] {
+        std::string late;
+        pid_t runner = 0;
+        return AskEngine(folder.path(), EngineRequest::Status, "", late, runner);
+    });
+    pollfd ready{service->readyFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 10000), 1);
+    listener->attachEngine(nullptr);
+    service.reset();
+    EXPECT_EQ(asked.get(), EngineContact::Failed);
+    EXPECT_EQ(AskEngine(folder.path(), EngineRequest::Status, "", answer, pid),
+              EngineContact::NotRunning);
 }
 
 TEST(EngineRequests, AnswersDecodeOnlyWhenWellFormed) {

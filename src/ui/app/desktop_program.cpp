@@ -122,7 +122,7 @@ void DesktopProgram::loginFinished(int result) {
 
 void DesktopProgram::showMainWindow() {
     step_ = ProgramStep::InMainWindow;
-    mainWindow_ = new MainWindow(app_, settings_);
+    mainWindow_ = new MainWindow(app_, settings_, {listener_.get(), &retirement_});
     connect(mainWindow_, &QDialog::finished, this, &DesktopProgram::mainWindowFinished);
     shown_ = ShownWindow::Main;
     mainWindow_->start();

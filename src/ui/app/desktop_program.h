@@ -31,6 +31,7 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/single_instance.h"
+#include "foundation/retirement.h"
 #include "foundation/settings_file.h"
 
 namespace zorvane::ui {
@@ -69,6 +70,8 @@ private:
     void end(int code);
 
     const Settings& settings_;
+    // First: the main windows' engines end here, after everything else went.
+    Retirement retirement_;
     AppState app_;
     ProgramStep step_ = ProgramStep::Starting;
     int exitCode_ = 0;

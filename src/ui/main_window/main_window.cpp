@@ -41,11 +41,13 @@ constexpr int kDoubleClickBand = 30;
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& app, const Settings& settings, QWidget* parent)
+MainWindow::MainWindow(AppState& app, const Settings& settings, BackupPageLinks links,
+                       QWidget* parent)
     : SkinnedWindow(QSize(1000, 690), kMainBackground, parent),
       app_(app),
       settings_(settings),
       header_(new MainHeader(body())),
+      backupPage_(new BackupPage(app, settings, links, body())),
       tray_(new MainTray(this)),
       settingsPage_(new SettingsPage(app, settings, SystemAutorun(app), body())),
       dropDown_(new DropDownMenu(this)),
@@ -55,7 +57,11 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, QWidget* parent)
     setDragBand(MainHeader::kHeight);
     const QStringList tabs = MainHeader::TabTexts();
     for (int i = 0; i < tabs.size(); ++i) {
-        QWidget* page = i == kPicturesTab ? nullptr : new EmptyPage(tabs[i], body());
+        QWidget* page = nullptr;
+        if (i == kBackupTab)
+            page = backupPage_;
+        else if (i != kPicturesTab)
+            page = new EmptyPage(tabs[i], body());
         if (page) page->hide();
         pages_.push_back(page);
     }
@@ -63,6 +69,9 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, QWidget* parent)
     settingsPage_->hide();
     layOut();
 
+    connect(backupPage_, &BackupPage::backupRunningChanged, this, &MainWindow::setBackupRunning);
+    connect(backupPage_, &BackupPage::backupTip, this, &MainWindow::showBackupTip);
+    connect(backupPage_, &BackupPage::backupTipReset, this, &MainWindow::resetTip);
     connect(header_, &MainHeader::tabChosen, this, &MainWindow::selectTab);
     connect(header_, &MainHeader::minimiseChosen, this, &QWidget::showMinimized);
     connect(header_, &MainHeader::maximiseChosen, this, &MainWindow::toggleMaximised);
@@ -97,6 +106,7 @@ void MainWindow::start() {
     setWindowIcon(AppIcon());
     tray_->show();
     selectTab(kBackupTab);
+    backupPage_->start();
     resize(designedSize_);
     centre();
     if (app_.menuxetPending) takeHandOver(app_.menuxetArgument + '\0');

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "foundation/settings_file.h"
+#include "ui/backup/backup_page.h"
 #include "ui/skin/skinned_window.h"
 
 namespace zorvane::ui {
@@ -22,10 +23,12 @@ class SettingsPage;
 class MainWindow : public SkinnedWindow {
     Q_OBJECT
 public:
-    MainWindow(AppState& app, const Settings& settings, QWidget* parent = nullptr);
+    // `links` are lent to the backup page for its engine.
+    MainWindow(AppState& app, const Settings& settings, BackupPageLinks links = {},
+               QWidget* parent = nullptr);
 
-    // Title, tray icon, the backup page, centred; kept hidden after an autorun start until
-    // the user opens it. A path a second start left pending is handed over.
+    // Title, tray icon, the backup page and its engine, centred; kept hidden after an autorun start
+    // until the user opens it. A path a second start left pending is handed over.
     void start();
     // The tray's double click, "打开客户端(&O)" or a second start: shown as it was last
     // (maximised or centred at its designed size), raised and activated.
@@ -66,6 +69,7 @@ private:
     const Settings& settings_;
     MainHeader* header_;
     std::vector<QWidget*> pages_;  // by tab; null: the tab shows no page
+    BackupPage* backupPage_;
     MainTray* tray_;
     SettingsPage* settingsPage_;
     DropDownMenu* dropDown_;

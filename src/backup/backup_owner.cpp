@@ -1,16 +1,14 @@
-#include "cli/backup_owner.h"
+#include "backup/backup_owner.h"
 
-#include <set>
+#include "backup/folder_edits.h"
 
-#include "cli/folder_edits.h"
-
-namespace zorvane::cli {
+namespace zorvane {
 
 std::string BackupOwner::handle(EngineRequest request, const std::string& payload) {
     switch (request) {
         case EngineRequest::Status:
-            return EncodeStatus({engine_.paused(), engine_.remainingCount(),
-                                 engine_.progressPercent(), printer_.task()});
+            return EncodeStatus(
+                {engine_.paused(), engine_.remainingCount(), engine_.progressPercent(), task_()});
         case EngineRequest::Pause:
             engine_.pause();
             return {};
@@ -34,17 +32,16 @@ std::string BackupOwner::changeFolder(bool adding, const std::string& payload) {
     if (!DecodeFolder(payload, user, path))
         return EncodeFolderAnswer(adding ? FolderAnswer::NotAFolder : FolderAnswer::NotListed,
                                   entry);
-    const AppState& app = context_.app;
     const auto changed = [&](const std::string& folder, bool removed) {
-        if (!SameUser(user, app.userName)) return;
+        if (!SameUser(user, userName_)) return;
         FolderChoice choice;
         (removed ? choice.removed : choice.added).insert(folder);
         engine_.applyFolderChoice(std::move(choice));
     };
-    const FolderAnswer edit =
-        adding ? AddFolder(folders_, user, path, entry, changed)
-               : RemoveFolder(folders_, app.backupDb(), user, path, entry, changed);
+    const FolderAnswer edit = adding
+                                  ? AddFolder(folders_, user, path, entry, changed)
+                                  : RemoveFolder(folders_, backupDb_, user, path, entry, changed);
     return EncodeFolderAnswer(edit, entry);
 }
 
-}  // namespace zorvane::cli
+}  // namespace zorvane

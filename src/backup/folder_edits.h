@@ -9,7 +9,7 @@
 #include "app/backup_folders.h"
 #include "app/engine_protocol.h"
 
-namespace zorvane::cli {
+namespace zorvane {
 
 // What else a change of the list needs (the list keeps its rows itself): the engine that
 // runs takes it up. `removed` tells which way the entry went.
@@ -28,4 +28,4 @@ FolderAnswer RemoveFolder(BackupFolders& folders, const std::string& backupDb,
                           const std::string& user, const std::string& path, std::string& entry,
                           const FolderChanged& changed);
 
-}  // namespace zorvane::cli
+}  // namespace zorvane

@@ -1,10 +1,10 @@
-#include "cli/folder_edits.h"
+#include "backup/folder_edits.h"
 
 #include <set>
 
 #include "backup/folder_removal.h"
 
-namespace zorvane::cli {
+namespace zorvane {
 
 FolderAnswer AddFolder(BackupFolders& folders, const std::string& user, const std::string& path,
                        std::string& entry, const FolderChanged& changed) {
@@ -26,4 +26,4 @@ FolderAnswer RemoveFolder(BackupFolders& folders, const std::string& backupDb,
     return edit;
 }
 
-}  // namespace zorvane::cli
+}  // namespace zorvane

@@ -1,0 +1,133 @@
+// The backup page of a signed-in account against the box stack: its engine sends the
+// chosen folder and the page follows it to the end, a full box waits for 继续, and
+// zorvane-cli beside the running window is answered by the window's engine.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+#include "app/backup_folders.h"
+#include "app/preferences_store.h"
+#include "app/single_instance.h"
+#include "cli_fixture.h"
+#include "ui/backup/backup_page.h"
+#include "ui/text.h"
+#include "widget_probe.h"
+
+namespace zorvane::ui {
+namespace {
+
+constexpr int kPatienceMs = 60000;
+
+// The account is stored by `zorvane-cli login` in the test's home, where the page's data
+// folder and the listener's runtime folder are too.
+class BackupPageStack : public Cli {
+protected:
+    BackupPageStack() {
+        logIn();
+        app = stack.signedIn(home / "data/zorvane");
+        app.machineId = "pc1-SN0001";
+        fs::create_directories(home / "tmp");
+        app.tempFolder = home / "tmp/";
+        settings = stack.settings();
+    }
+    ~BackupPageStack() override {
+        page.reset();
+        listener.reset();
+        fs::remove_all(stack.storage(0) + "/vu备份/" + app.machineId);
+    }
+
+    std::string chosenFolder(const std::map<std::string, std::string>& files) {
+        const std::string folder = home / "docs";
+        for (const auto& [name, content] : files) WriteFile(folder + "/" + name, content);
+        PreferencesStore prefs(app.configDb(), settings);
+        BackupFolders folders(prefs);
+        std::string entry;
+        EXPECT_EQ(folders.add(app.userName, folder, entry), FolderEdit::Done);
+        return folder;
+    }
+
+    void open() {
+        listener = InstanceListener::Start(home / "run", host);
+        ASSERT_TRUE(listener);
+        page =
+            std::make_unique<BackupPage>(app, settings, BackupPageLinks{listener.get(), nullptr});
+        page->show();
+        page->start();
+    }
+
+    QString text(const char* name) const {
+        auto* label = Named<QLabel>(page.get(), QString::fromUtf8(name));
+        return label ? label->text() : QString();
+    }
+    bool shown(const char* name) const {
+        QWidget* widget = Named<QWidget>(page.get(), QString::fromUtf8(name));
+        return widget && widget->isVisible();
+    }
+    std::string onBox(const std::string& localPath) const {
+        return stack.storage(0) + "/vu备份/" + app.machineId + localPath;
+    }
+
+    AppState app;
+    Settings settings;
+    NoWindow host;
+    std::unique_ptr<InstanceListener> listener;
+    std::unique_ptr<BackupPage> page;
+};
+
+TEST_F(BackupPageStack, TheChosenFolderArrivesAndThePageCountsDownToNone) {
+    const std::map<std::string, std::string> files = {
+        {"a.txt", "first"}, {"sub/b.txt", std::string(70000, 'b')}, {"中文.txt", "宝"}};
+    const std::string docs = chosenFolder(files);
+    open();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return text("剩余文件") == QStringLiteral("剩余0个文件等待备份....") &&
+                   text("上次备份时间") != QStringLiteral("0000-00-00 00:00:00") &&
+                   text("正在备份") == Q(kNoBackupTask);
+        },
+        kPatienceMs))
+        << Utf8(text("剩余文件")) << " / " << Utf8(text("上次备份时间")) << " / "
+        << Utf8(text("正在备份"));
+    for (const auto& [name, content] : files)
+        EXPECT_EQ(ReadFile(onBox(docs + "/" + name)), content) << name;
+    EXPECT_EQ(Utf8(text("上次备份时间")), app.lastBackupTime);
+    EXPECT_FALSE(page->backupRunning());
+    EXPECT_FALSE(shown("备份进度"));
+}
+
+// The box answers 507: the page says so and offers 继续; zorvane-cli beside the window is
+// answered by the window's engine; 继续 sends the file once there is room.
+TEST_F(BackupPageStack, AFullBoxWaitsForContinueAndTheCliAsksTheWindowsEngine) {
+    const std::string docs = chosenFolder({{"f.txt", "full"}});
+    stack.davFault("507");
+    open();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return text("正在备份") == Q(kBoxFull) && shown("继续") && !shown("暂停任务"); },
+        kPatienceMs))
+        << Utf8(text("正在备份"));
+
+    const CliRun status = run({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.out;
+    EXPECT_NE(status.out.find(kBoxFull), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("zorvane-cli continue"), std::string::npos) << status.out;
+
+    stack.davFault("");
+    QTest::mouseClick(Named<QAbstractButton>(page.get(), QStringLiteral("继续")), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return text("正在备份") == Q(kNoBackupTask); }, kPatienceMs))
+        << Utf8(text("正在备份"));
+    EXPECT_EQ(ReadFile(onBox(docs + "/f.txt")), "full");
+    EXPECT_FALSE(shown("继续"));
+
+    // Once the window's engine is gone, nobody answers for it.
+    page.reset();
+    const CliRun alone = run({"status"});
+    EXPECT_EQ(alone.exitCode, 0) << alone.out;
+    EXPECT_EQ(alone.out.find(kBoxFull), std::string::npos) << alone.out;
+}
+
+}  // namespace
+}  // namespace zorvane::ui
