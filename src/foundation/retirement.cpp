@@ -24,6 +24,11 @@ bool Retirement::waitUntilEmpty(std::stop_token stop) {
     return changed_.wait(lock, stop, [this] { return waiting_.empty() && !ending_; });
 }
 
+bool Retirement::waitUntilEmpty(std::chrono::milliseconds patience) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, patience, [this] { return waiting_.empty() && !ending_; });
+}
+
 // Asked to stop, the thread still ends what was handed over before it returns.
 void Retirement::run(std::stop_token stop) {
     std::unique_lock lock(mutex_);

@@ -6,6 +6,7 @@
 // let them go (the user-interface thread) never waits for them. Its own destructor waits
 // for every object handed over.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -26,6 +27,8 @@ public:
     void retire(std::shared_ptr<void> object);
     // Until every object handed over has ended; false when `stop` came first.
     bool waitUntilEmpty(std::stop_token stop);
+    // The same, given `patience`; false when it ran out first.
+    bool waitUntilEmpty(std::chrono::milliseconds patience);
 
 private:
     void run(std::stop_token stop);

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,12 @@
 #include "foundation/super_log.h"
 #include "ui/app/desktop_program.h"
 #include "ui/app/look.h"
+
+namespace {
+
+constexpr std::chrono::seconds kEndPatience{2};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace zorvane;
@@ -34,5 +42,13 @@ int main(int argc, char** argv) {
         if (TakeInterrupt(interrupts.get()) != 0) program.quit();
     });
     if (!program.begin()) return program.exitCode();
-    return application.exec();
+    const int code = application.exec();
+    // Everything the program writes is consistent at any moment, so a transfer the box
+    // never answers does not hold the end back: the process ends without it.
+    if (!program.closeWindows(kEndPatience)) {
+        SuperLogWrite(2, "结束时仍有传输等待vu应答，程序直接退出", true);
+        log.log().SuperLogStop();
+        std::_Exit(code);
+    }
+    return code;
 }

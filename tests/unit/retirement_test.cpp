@@ -42,7 +42,7 @@ TEST(Retirement, ObjectsEndOnItsThreadWhileTheCallerGoesOn) {
         // Handed over, neither has ended: the caller was not kept waiting.
         EXPECT_EQ(secondOn.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
         release.set_value();
-        EXPECT_TRUE(retirement.waitUntilEmpty({}));
+        EXPECT_TRUE(retirement.waitUntilEmpty(std::stop_token{}));
         EXPECT_NE(firstOn.get(), std::this_thread::get_id());
     }
     EXPECT_NE(secondOn.get(), std::this_thread::get_id());

@@ -31,11 +31,16 @@ DesktopProgram::DesktopProgram(const Settings& settings, CommandLine commandLine
 
 // The windows go first: their workers end as they are destroyed, before the state they use.
 DesktopProgram::~DesktopProgram() {
+    closeWindows(std::chrono::milliseconds::zero());
+    listener_.reset();
+}
+
+bool DesktopProgram::closeWindows(std::chrono::milliseconds patience) {
     updateCheck_ = {};
     delete update_.data();
     delete login_.data();
     delete mainWindow_.data();
-    listener_.reset();
+    return retirement_.waitUntilEmpty(patience);
 }
 
 bool DesktopProgram::begin() {

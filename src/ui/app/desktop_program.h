@@ -25,6 +25,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -53,6 +54,9 @@ public:
     int exitCode() const { return exitCode_; }
     // Ends the program from wherever it stands (an interrupt from the system).
     void quit();
+    // After the event loop: closes what is still open and waits, at most `patience`, for
+    // the backup engine to end. false when it still waits on a box that does not answer.
+    bool closeWindows(std::chrono::milliseconds patience);
     ProgramStep step() const { return step_; }
 
     // InstanceHost: called on the listener's thread.
