@@ -8,6 +8,7 @@ import base64
 import json
 import os
 import subprocess
+import time
 import urllib.request
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -103,12 +104,32 @@ class Box:
         self.set_state(state)
 
     def reset(self):
-        """The state the stack started with, an empty request log, no WebDAV fault."""
+        """The state the stack started with, its boxes announced as then (a binding
+        changes a box's UUID), an empty request log, no WebDAV fault."""
         self.set_state(self.initial_state)
         self._emulator("/emulator/reset-log", "POST", b"")
         for name in ("ZV_DAV_FAULT", "ZV_DAV_FAULT_PATH"):
             with open(self.vars[name], "w"):
                 pass
+        wanted = self.wanted_announcements()
+        deadline = time.monotonic() + 20
+        while self.announcements() != wanted and time.monotonic() < deadline:
+            time.sleep(0.05)
+
+    def wanted_announcements(self):
+        """Serial and UUID of each box the state file asks the announcer for."""
+        listed = subprocess.run([os.path.join(self.vars["ZV_BIN"], "box-announcer"), "--boxes",
+                                 self.vars["ZV_STATE"]], capture_output=True, text=True).stdout
+        return {(fields[0], fields[2]) for fields in map(str.split, listed.splitlines())
+                if len(fields) >= 3}
+
+    def announcements(self):
+        """Serial and UUID of each box the announcer announces now."""
+        try:
+            with open(os.path.join(self.vars["ZV_STACK"], "announcer", "locations")) as f:
+                return {tuple(line.split()[:2]) for line in f if line.strip()}
+        except FileNotFoundError:
+            return set()
 
     def add_account(self, user, password):
         self.edit_state(lambda s: s["accounts"].append({"user": user, "password": password}))

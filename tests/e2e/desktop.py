@@ -577,6 +577,8 @@ class DesktopTest(unittest.TestCase):
     def setUp(self):
         self.box.reset()
         self.desktop.new_home()
+        # Runs last: the stack is left as the story found it, for whatever test comes next.
+        self.addCleanup(self.box.reset)
         self.addCleanup(self.desktop.end_programs)
 
     def launch(self, *args):

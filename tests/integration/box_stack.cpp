@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 namespace zorvane::testing {
 namespace {
@@ -71,6 +74,24 @@ std::map<std::string, std::string> StackVariables(const std::string& stackScript
     return vars;
 }
 
+// Serial and UUID of each box the announcer announces now: a binding changes a box's UUID.
+std::set<std::string> Announcements(const std::string& stackFolder) {
+    std::ifstream in(stackFolder + "/announcer/locations");
+    std::set<std::string> announced;
+    std::string serial, uuid, location;
+    while (in >> serial >> uuid >> location) announced.insert(serial + " " + uuid);
+    return announced;
+}
+
+// Serial and UUID of each box the state file asks the announcer for.
+std::set<std::string> AnnouncementsOf(const std::string& announcer, const std::string& statePath) {
+    std::istringstream listed(RunCommand(announcer + " --boxes '" + statePath + "'"));
+    std::set<std::string> wanted;
+    std::string serial, address, uuid;
+    while (listed >> serial >> address >> uuid) wanted.insert(serial + " " + uuid);
+    return wanted;
+}
+
 }  // namespace
 
 std::string RunCommand(const std::string& command) {
@@ -118,6 +139,13 @@ void BoxStack::setState(const nlohmann::json& state) const {
 void BoxStack::resetState() const {
     setState(initialState_);
     davFault("");
+    // The announcer follows the state within a second or two; a test that discovers boxes
+    // must not meet the UUIDs an earlier test's binding gave them.
+    const std::set<std::string> wanted =
+        AnnouncementsOf(var("ZV_BIN") + "/box-announcer", var("ZV_STATE"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Announcements(var("ZV_STACK")) != wanted && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 std::vector<LoggedRequest> BoxStack::log() const {

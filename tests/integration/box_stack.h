@@ -40,7 +40,7 @@ public:
     // One member of the first box's state; one fault switch of the box's commands.
     void setBox(const char* member, const nlohmann::json& value) const;
     void boxFault(const std::string& command, const nlohmann::json& fault) const;
-    // The state as the stack started; every test begins from it.
+    // The state as the stack started, boxes announced as then; every test begins from it.
     void resetState() const;
 
     std::vector<LoggedRequest> log() const;
