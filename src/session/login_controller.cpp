@@ -206,7 +206,8 @@ void LoginController::lanLogin(std::stop_token& stop) {
     app_.boxHost = box->address;
     app_.boxPort = kDefaultBoxPort;
     int result = 0;
-    const BoxLoginRequest request{LanBoxUrl(box->address, "/login/"), std::string(kLanToken), app_.passwordCipher,
+    const BoxLoginRequest request{LanBoxUrl(box->address, "/login/"), std::string(kLanToken),
+                                  app_.passwordCipher,
                                   WideToLegacyString(app_.userName, kFieldLimit), false};
     const int transport = BoxLogin(request, result, stop);
     if (stop.stop_requested()) return;

@@ -140,8 +140,7 @@ TEST_F(CliSecrets, StayOutOfLogsOutputArgumentsAndWorkFiles) {
 
     // What stays on disk: the data folder and every database and log in it are the user's.
     EXPECT_EQ(ModeOf(data) & 0777, 0700u);
-    for (const std::string& file : FilesBelow(data))
-        EXPECT_EQ(ModeOf(file) & 0077, 0u) << file;
+    for (const std::string& file : FilesBelow(data)) EXPECT_EQ(ModeOf(file) & 0077, 0u) << file;
     for (const char* db : {"config.db", "backuplist.db"})
         EXPECT_TRUE(fs::exists(data + "/" + db)) << db;
     // The settings the program wrote may be read by others but changed only by the user.
