@@ -14,6 +14,13 @@ BackupTiming BackupTiming::FromSettings(const Settings& settings) {
     return timing;
 }
 
+LargeFileSizes LargeFileSizes::FromSettings(const Settings& settings) {
+    LargeFileSizes sizes;
+    if (settings.largeFileBytes > 0) sizes.threshold = settings.largeFileBytes;
+    if (settings.pieceBytes > 0) sizes.piece = settings.pieceBytes;
+    return sizes;
+}
+
 std::chrono::milliseconds BoxRetryWait(int look, std::chrono::milliseconds first,
                                        std::chrono::milliseconds longest) {
     std::chrono::milliseconds wait = std::min(first, longest);

@@ -46,6 +46,9 @@ inline constexpr long long kPieceSize = 52428800;
 struct LargeFileSizes {
     long long threshold = kLargeFileThreshold;
     long long piece = kPieceSize;
+
+    // The settings file's sizes where it gives them.
+    static LargeFileSizes FromSettings(const Settings& settings);
 };
 
 // How a large file's attempt begins (large_upload.cpp).

@@ -127,7 +127,7 @@ int RunBackup(Context& context) {
     bool unwritable = false;
     {
         BackupEngine engine(BackupAccountOf(app), session, folders, context.settings, printer,
-                            timing);
+                            timing, LargeFileSizes::FromSettings(context.settings));
         printer.watch(engine);
         BackupOwner owner(engine, folders, app.userName, app.backupDb(),
                           [&printer] { return printer.task(); });

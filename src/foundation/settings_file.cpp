@@ -25,6 +25,8 @@ Settings LoadSettingsFile(const std::string& path) {
     s.publisherKey = ini.getString("update", "publisher_key");
     s.scanPauseMs = static_cast<int>(ini.getInt("backup", "scan_pause_ms", s.scanPauseMs));
     s.uploadPauseMs = static_cast<int>(ini.getInt("backup", "upload_pause_ms", s.uploadPauseMs));
+    s.largeFileBytes = ini.getInt("backup", "large_file_bytes", s.largeFileBytes);
+    s.pieceBytes = ini.getInt("backup", "piece_bytes", s.pieceBytes);
     s.bindingStepMs = static_cast<int>(ini.getInt("binding", "step_ms", s.bindingStepMs));
     s.bindingSettleMs = static_cast<int>(ini.getInt("binding", "settle_ms", s.bindingSettleMs));
     s.discoveryInterface = ini.getString("discovery", "interface");

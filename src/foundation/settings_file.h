@@ -18,6 +18,9 @@ struct Settings {
     std::string publisherKey;
     int scanPauseMs = 100;
     int uploadPauseMs = 500;
+    // Large files in pieces: 0 keeps the box's own sizes (tests make both small).
+    long long largeFileBytes = 0;
+    long long pieceBytes = 0;
     int bindingStepMs = 200;         // each wait of the binding's progress strip
     int bindingSettleMs = 1000;      // each of its 70 waits while the box initialises
     std::string discoveryInterface;  // empty: every interface

@@ -20,6 +20,8 @@ namespace zorvane {
 namespace {
 
 constexpr std::size_t kFieldLimit = 511;
+// A box opens to this token on its own network.
+constexpr std::string_view kLanToken = "1";
 
 std::string Trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -198,12 +200,14 @@ void LoginController::lanLogin(std::stop_token& stop) {
     if (!pause(stop, 50, pacing_.step)) return;
     observer_.trayTip("正在登录vu...");
 
-    app_.sessionToken = "1";
+    // Made apart and moved in: GCC 12 takes an in-place copy of the literal for an overlap.
+    app_.sessionToken = std::string(kLanToken);
     app_.commandUrl = LanBoxUrl(box->address, "/message/");
     app_.boxHost = box->address;
     app_.boxPort = kDefaultBoxPort;
     int result = 0;
-    const BoxLoginRequest request{LanBoxUrl(box->address, "/login/"), "1", app_.passwordCipher,
+    const BoxLoginRequest request{LanBoxUrl(box->address, "/login/"), std::string(kLanToken),
+                                  app_.passwordCipher,
                                   WideToLegacyString(app_.userName, kFieldLimit), false};
     const int transport = BoxLogin(request, result, stop);
     if (stop.stop_requested()) return;

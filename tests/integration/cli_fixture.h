@@ -99,10 +99,13 @@ protected:
     }
 
     // zorvane-cli ARGS with the home, XDG folders and settings of this test, to its end;
-    // `offline` runs it in a network namespace of its own that has no interface up.
-    CliRun run(const std::vector<std::string>& args, bool offline = false) {
+    // `offline` runs it in a network namespace of its own that has no interface up;
+    // `input` is its standard input.
+    CliRun run(const std::vector<std::string>& args, bool offline = false,
+               const std::string& input = "") {
         const std::string output = home / "output";
-        const pid_t pid = spawn(args, output, false, offline);
+        WriteFile(home / "input", input);
+        const pid_t pid = spawn(args, output, false, offline, home / "input");
         CliRun result;
         if (pid <= 0) return result;
         int status = 0;
@@ -120,7 +123,7 @@ protected:
     std::unique_ptr<CliProcess> start(const std::vector<std::string>& args,
                                       bool interruptIgnored = false) {
         const std::string output = home / ("background" + std::to_string(++started_));
-        const pid_t pid = spawn(args, output, interruptIgnored, false);
+        const pid_t pid = spawn(args, output, interruptIgnored, false, "/dev/null");
         return pid > 0 ? std::make_unique<CliProcess>(pid, output) : nullptr;
     }
 
@@ -147,7 +150,7 @@ protected:
 
 private:
     pid_t spawn(const std::vector<std::string>& args, const std::string& output,
-                bool interruptIgnored, bool offline) {
+                bool interruptIgnored, bool offline, const std::string& input) {
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -178,7 +181,7 @@ private:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);

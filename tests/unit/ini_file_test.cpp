@@ -41,12 +41,14 @@ TEST(SettingsFile, MissingKeysKeepDefaults) {
     testing::TempFolder folder;
     std::ofstream(folder / "zorvane.ini")
         << "[cloud]\nhost = 127.0.0.1\n[backup]\nscan_pause_ms = 0\n"
-           "[credential]\nkey = abcdefghij\n[binding]\nsettle_ms = 0\n";
+           "piece_bytes = 1048576\n[credential]\nkey = abcdefghij\n[binding]\nsettle_ms = 0\n";
     const Settings s = LoadSettingsFile(folder / "zorvane.ini");
     EXPECT_EQ(s.cloudHost, "127.0.0.1");
     EXPECT_EQ(s.cloudPort, 8080);
     EXPECT_EQ(s.scanPauseMs, 0);
     EXPECT_EQ(s.uploadPauseMs, 500);
+    EXPECT_EQ(s.pieceBytes, 1048576);
+    EXPECT_EQ(s.largeFileBytes, 0);
     EXPECT_EQ(s.bindingStepMs, 200);
     EXPECT_EQ(s.bindingSettleMs, 0);
     EXPECT_EQ(s.credentialKey, "abcdefghij");
