@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::TextOf(data, size);
     const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
     PropfindListing listing(base);
-    if (listing.feed(text.data(), cut) == 0 &&
-        listing.feed(text.data() + cut, text.size() - cut) == 0)
+    // An empty block ends the body.
+    if ((cut == 0 || listing.feed(text.data(), cut) == 0) &&
+        (cut == size || listing.feed(text.data() + cut, size - cut) == 0))
         listing.feed("", 0);
     ShareFolderNames(listing.hrefs(), path);
     return 0;
