@@ -29,10 +29,18 @@ std::string_view StripComment(std::string_view line) {
 }  // namespace
 
 IniFile IniFile::Load(const std::string& path) {
-    IniFile ini;
     std::ifstream in(path, std::ios::binary);
-    std::string raw;
-    while (std::getline(in, raw)) {
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str());
+}
+
+IniFile IniFile::Parse(std::string_view text) {
+    IniFile ini;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        const std::string_view raw = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
         const std::string_view line = Trim(StripComment(raw));
         if (line.empty()) continue;
         if (line.front() == '[' && line.back() == ']') {

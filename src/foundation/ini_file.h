@@ -16,6 +16,8 @@ class IniFile {
 public:
     // Reads `path`; a missing or unreadable file gives an empty set of values.
     static IniFile Load(const std::string& path);
+    // The values of a file's text.
+    static IniFile Parse(std::string_view text);
 
     std::optional<std::string> get(std::string_view section, std::string_view key) const;
     std::string getString(std::string_view section, std::string_view key,

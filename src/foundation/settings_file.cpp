@@ -14,7 +14,10 @@ std::string SettingsFilePath() {
 }
 
 Settings LoadSettingsFile(const std::string& path) {
-    const IniFile ini = IniFile::Load(path);
+    return SettingsOf(IniFile::Load(path));
+}
+
+Settings SettingsOf(const IniFile& ini) {
     Settings s;
     s.cloudHost = ini.getString("cloud", "host", s.cloudHost);
     s.cloudPort = static_cast<int>(ini.getInt("cloud", "port", s.cloudPort));

@@ -8,6 +8,8 @@
 
 namespace zorvane {
 
+class IniFile;
+
 struct Settings {
     std::string cloudHost = "cloud.example.invalid";
     int cloudPort = 8080;
@@ -32,5 +34,6 @@ std::string SettingsFilePath();
 
 // Missing file or keys keep the defaults above.
 Settings LoadSettingsFile(const std::string& path);
+Settings SettingsOf(const IniFile& ini);
 
 }  // namespace zorvane

@@ -1,9 +1,9 @@
 #include "protocol/webdav.h"
 
 #include <fcntl.h>
+#include <neon/ne_alloc.h>
 #include <neon/ne_auth.h>
 #include <neon/ne_basic.h>
-#include <neon/ne_props.h>
 #include <neon/ne_request.h>
 #include <neon/ne_socket.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 #include "foundation/super_log.h"
 #include "foundation/text.h"
 #include "foundation/unique_fd.h"
+#include "protocol/propfind_listing.h"
 
 namespace zorvane {
 namespace {
@@ -180,14 +181,29 @@ int Get(BoxDavSession& session, const std::string& remotePath, int fd, const Tra
     return code;
 }
 
-using PropertyIterator = int (*)(void*, const ne_propname*, const char*, const ne_status*);
+// The body neon's allprop PROPFIND sends; the box has always been asked in these words.
+constexpr char kAllPropBody[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<propfind xmlns=\"DAV:\"><allprop/></propfind>\n";
 
-void CollectHref(void* userdata, const ne_uri* uri, const ne_prop_result_set* results) {
-    const PropertyIterator walk = [](void*, const ne_propname*, const char*, const ne_status*) {
-        return 0;
-    };
-    if (ne_propset_iterate(results, walk, nullptr) == 0)
-        static_cast<std::vector<std::string>*>(userdata)->push_back(uri->path);
+// A depth-1 allprop PROPFIND of `path` with its answer read into `listing`.
+int Propfind(ne_session* session, const std::string& path, PropfindListing& listing) {
+    ne_request* request = ne_request_create(session, "PROPFIND", path.c_str());
+    ne_add_depth_header(request, NE_DEPTH_ONE);
+    ne_set_request_body_buffer(request, kAllPropBody, sizeof kAllPropBody - 1);
+    ne_add_request_header(request, "Content-Type", NE_XML_MEDIA_TYPE);
+    ne_add_response_body_reader(request, ne_accept_207, ne_xml_parse_v, listing.parser());
+    int code = ne_request_dispatch(request);
+    const ne_status* status = ne_get_status(request);
+    if (code == NE_OK && status->klass != 2) {
+        code = NE_ERROR;
+        ne_set_error(session, "%d %s", status->code, status->reason_phrase);
+    } else if (code == NE_OK && listing.failed()) {
+        code = NE_ERROR;
+        ne_set_error(session, "%s", listing.error().c_str());
+    }
+    ne_request_destroy(request);
+    return code;
 }
 
 // MKCOL of every prefix of `folderPath`, whatever each answers; the last one's DavResult,
@@ -315,8 +331,13 @@ int ListFolder(BoxDavSession& session, const std::string& folderPath,
     session.useTimeouts(kDavQuickTimeoutSeconds, kDavQuickTimeoutSeconds);
     // Blanks, "?", "#", controls and bytes above 0x7F can't stand in a request line as they are.
     const std::string path = EscapeNonAscii(EscapePathSpecials(folderPath));
-    const int code =
-        ne_simple_propfind(session.get(), path.c_str(), NE_DEPTH_ONE, nullptr, CollectHref, &hrefs);
+    ne_uri base{};
+    ne_fill_server_uri(session.get(), &base);
+    base.path = ne_strdup(path.c_str());
+    PropfindListing listing(base);
+    ne_uri_free(&base);
+    const int code = Propfind(session.get(), path, listing);
+    if (code == NE_OK) hrefs = listing.hrefs();
     return DavResultOf(session.get(), code);
 }
 
