@@ -6,6 +6,7 @@
 #include "ui/backup/bar_strip.h"
 #include "ui/backup/capacity_chart.h"
 #include "ui/backup/page_engine.h"
+#include "ui/backup/page_windows.h"
 #include "ui/skin/hover_button.h"
 #include "ui/skin/message_box.h"
 #include "ui/text.h"
@@ -48,12 +49,23 @@ BackupPage::BackupPage(AppState& app, const Settings& settings, BackupPageLinks 
     resize(kDesignedWidth, kDesignedHeight);
     build();
     engine_ = std::make_unique<PageEngine>(*this, app_, settings);
+    windows_ = std::make_unique<PageWindows>(*this, engine_->engine, engine_->folders, app_,
+                                             settings);
+    connect(this, &BackupPage::chooseFoldersRequested, windows_.get(), &PageWindows::chooseFolders);
+    connect(this, &BackupPage::errorReportRequested, windows_.get(),
+            &PageWindows::showErrorReport);
+    connect(this, &BackupPage::permanentFoldersRequested, windows_.get(),
+            &PageWindows::choosePermanentFolders);
+    connect(this, &BackupPage::restoreRequested, windows_.get(), &PageWindows::orderRestore);
+    connect(this, &BackupPage::cloudViewerRequested, windows_.get(),
+            &PageWindows::showCloudViewer);
     layOut();
 }
 
 // Nothing reaches the page once it began to go; the engine's threads end where they
 // cannot keep the window's thread waiting on the box.
 BackupPage::~BackupPage() {
+    windows_.reset();
     if (links_.listener && started_) links_.listener->attachEngine(nullptr);
     engine_->link.detach();
     if (links_.retirement)
