@@ -2,12 +2,11 @@
 byte and an edited file follows; a full box waits for 继续; a file the box refused is
 retried from the error report; a restore order reaches the cloud."""
 
-import glob
 import os
 
+from backup_steps import choose, machine_folder, on_box
 from desktop import LOGIN_TIME, DesktopTest, main, wait_until
 
-CHOOSER_TITLE = "选择自动备份目录"
 RESTORE_TITLE = "恢复(将泽瓦云的数据恢复至vu)"
 REPORT_TITLE = "查看错误报告"
 NONE_LEFT = "剩余0个文件等待备份...."
@@ -29,40 +28,13 @@ class Backup(DesktopTest):
         return path
 
     def on_box(self, path):
-        """What the box keeps of the local file `path`, or None."""
-        found = glob.glob(glob.escape(os.path.join(self.box.storage(), "vu备份")) + "/*"
-                          + glob.escape(path))
-        if not found:
-            return None
-        with open(found[0], "rb") as file:
-            return file.read()
-
-    def machine_folder(self, path):
-        """The box's folder of this computer, learnt from the local file `path` on it."""
-        [found] = glob.glob(glob.escape(os.path.join(self.box.storage(), "vu备份")) + "/*"
-                            + glob.escape(path))
-        return found[: -len(path)].rpartition("/")[2]
+        return on_box(self.box, path)
 
     def arrived(self, files):
         return all(self.on_box(path) == content for path, content in files.items())
 
     def choose(self, zorvane, window, *folders):
-        """Ticks the home's `folders` in the chooser opened by 设置备份目录, and 确定."""
-        window.click("设置备份目录")
-        chooser = zorvane.wait_for_window(CHOOSER_TITLE)
-        home = chooser.wait_for(self.home)
-        wait_until(lambda: home.enabled(), what="the chooser's disks")
-        home.mouse_click()
-        wait_until(home.focused, what="the focus on the home folder")
-        home.key("Right")
-        for folder in folders:
-            row = chooser.wait_for(folder)
-            row.mouse_click()
-            wait_until(row.focused, what="the focus on %r" % folder)
-            row.key("space")
-            wait_until(row.checked, what="the tick of %r" % folder)
-        chooser.click("确定")
-        chooser.wait_gone()
+        choose(zorvane, window, self.home, *folders)
 
     def wait_for_task(self, window, text, timeout=BACKUP_TIME):
         wait_until(lambda: window.text_of("正在备份") == text, timeout,
@@ -111,7 +83,7 @@ class Backup(DesktopTest):
         wait_until(lambda: self.on_box(ok) == b"fine", BACKUP_TIME, "the first file on the box")
 
         bad = os.path.join(self.home, "docs/bad.txt")
-        self.box.dav_fault("401", "/webdav/vu备份/%s%s" % (self.machine_folder(ok), bad))
+        self.box.dav_fault("401", "/webdav/vu备份/%s%s" % (machine_folder(self.box, ok), bad))
         self.write("docs/bad.txt", b"refused once")
         window.wait_for(REPORT_TITLE, timeout=BACKUP_TIME)
         self.wait_for_task(window, NO_TASK)
@@ -120,9 +92,8 @@ class Backup(DesktopTest):
 
         window.click(REPORT_TITLE)
         report = zorvane.wait_for_window(REPORT_TITLE)
-        row = report.wait_for("bad.txt\n" + os.path.dirname(bad))
-        row.mouse_click()
-        report.click("重试")
+        report.wait_for("bad.txt\n" + os.path.dirname(bad))
+        report.click("全部重试")
         report.click("X")
         report.wait_gone()
         wait_until(lambda: self.on_box(bad) == b"refused once", BACKUP_TIME,
@@ -142,7 +113,7 @@ class Backup(DesktopTest):
                 if line:
                     wait_until(lambda: window.text_of("正在恢复") == line,
                                what="the restore line %r" % line)
-                received = self.box.state()["cloud"]["workOrders"]
+                received = self.box.state()["cloud"].get("workOrders", [])
                 self.assertEqual(len(received), orders)
         self.assertEqual((received[0]["user"], received[0]["serial"]),
                          (self.box.user, self.box.serial(0)))
