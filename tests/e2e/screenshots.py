@@ -136,8 +136,10 @@ def backup_windows(desktop, box, album):
 
     window.click("查看泽瓦云")
     viewer = zorvane.wait_for_window("查看泽瓦云")
-    viewer.wait_for("年度计划.xlsx", timeout=LOGIN_TIME)
-    album.take(viewer, "cloud-viewer")
+    try:
+        viewer.wait_for("年度计划.xlsx")
+    finally:
+        album.take(viewer, "cloud-viewer")
     viewer.click("X")
     viewer.wait_gone()
 
