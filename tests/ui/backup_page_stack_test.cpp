@@ -17,8 +17,8 @@
 #include "app/backup_folders.h"
 #include "app/preferences_store.h"
 #include "app/single_instance.h"
-#include "cli_fixture.h"
 #include "backup/restore_order.h"
+#include "cli_fixture.h"
 #include "ui/backup/backup_page.h"
 #include "ui/chooser/check_tree_window.h"
 #include "ui/text.h"
@@ -200,8 +200,7 @@ TEST_F(BackupPageStack, AFileRetriedInTheReportArrivesOnceTheReportCloses) {
     stack.davFault("401", "/webdav/vu备份/" + app.machineId + docs + "/bad.txt");
     open();
     ASSERT_TRUE(WaitUntil(
-        [&] { return shown("查看错误报告") && text("正在备份") == Q(kNoBackupTask); },
-        kPatienceMs))
+        [&] { return shown("查看错误报告") && text("正在备份") == Q(kNoBackupTask); }, kPatienceMs))
         << Utf8(text("正在备份"));
     EXPECT_EQ(ReadFile(onBox(docs + "/ok.txt")), "fine");
     stack.davFault("");
@@ -233,8 +232,8 @@ TEST_F(BackupPageStack, ARestoreOrderThatFailedIsToldInTheRestoreLine) {
     ASSERT_NE(password, nullptr);
     QTest::keyClicks(password, Q(app.password));
     QTest::keyClick(password, Qt::Key_Return);
-    ASSERT_TRUE(WaitUntil([&] { return text("正在恢复") == Q(kRestoreOrderFailedText); },
-                          kPatienceMs))
+    ASSERT_TRUE(
+        WaitUntil([&] { return text("正在恢复") == Q(kRestoreOrderFailedText); }, kPatienceMs))
         << Utf8(text("正在恢复"));
     EXPECT_FALSE(ShownWindow("restore"));
 }

@@ -26,8 +26,8 @@ class PermanentFolderUpdate;
 class PageWindows : public QObject, private FolderChoiceSink {
     Q_OBJECT
 public:
-    PageWindows(BackupPage& page, BackupEngine& engine, BackupFolders& folders,
-                const AppState& app, const Settings& settings);
+    PageWindows(BackupPage& page, BackupEngine& engine, BackupFolders& folders, const AppState& app,
+                const Settings& settings);
     ~PageWindows() override;
 
     void chooseFolders();
