@@ -134,6 +134,18 @@ class Box:
     def add_account(self, user, password):
         self.edit_state(lambda s: s["accounts"].append({"user": user, "password": password}))
 
+    def storage(self, index=0):
+        """The WebDAV share of a box, as the box keeps it on its disk."""
+        return os.path.join(self.vars["ZV_STACK"], "box", self.serial(index), "webdav")
+
+    def dav_fault(self, status, path=""):
+        """Every WebDAV request, or those for `path` alone (as the server reads it, e.g.
+        "/webdav/vu备份/<machine>/home/ann/a.txt"), gets `status`; "" ends the fault."""
+        with open(self.vars["ZV_DAV_FAULT_PATH"], "w", encoding="utf-8") as switch:
+            switch.write(path)
+        with open(self.vars["ZV_DAV_FAULT"], "w") as switch:
+            switch.write(status)
+
     def box_state(self, serial):
         return next(b for b in self.state()["boxes"] if b["serial"] == serial)
 

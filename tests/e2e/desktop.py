@@ -33,6 +33,10 @@ LOGIN_TITLE = "泽瓦管家登录"
 MAIN_TITLE = "泽瓦管家"  # also the binding dialog's, the close question's, a message's
 
 
+# X keysyms of the keys the stories press.
+_KEYSYMS = {"space": 0x20, "Right": 0xFF53, "Return": 0xFF0D}
+
+
 class Timeout(AssertionError):
     pass
 
@@ -204,6 +208,12 @@ class Control:
         if selection is not None and selection.selectChild(self.node.getIndexInParent()):
             return
         self.mouse_click()
+
+    def key(self, *names):
+        """Presses and releases each key ("space", "Right", "Return") on the keyboard,
+        which the window showing this control holds."""
+        for name in names:
+            _atspi().Registry.generateKeyboardEvent(_KEYSYMS[name], None, _atspi().KEY_SYM)
 
     def focused(self):
         try:

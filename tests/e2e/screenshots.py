@@ -5,10 +5,12 @@ is cut from the display. Run by scripts/screenshots inside the stack's namespace
 import os
 import sys
 
+from backup_steps import machine_folder, on_box, open_chooser, tick
 from box import Box
 from desktop import LOGIN_TIME, LOGIN_TITLE, MAIN_TITLE, Desktop, wait_until
 
 UPDATE_TITLE = "泽瓦管家-升级"
+BACKUP_TIME = 120.0
 
 
 class Album:
@@ -79,6 +81,69 @@ def main_windows(desktop, box, album):
     album.take(update, "update")
 
 
+def backup_windows(desktop, box, album):
+    home = os.path.realpath(desktop.home)
+    files = {"文档/季度报告.odt": b"report " * 4000, "文档/合同/租房合同.pdf": b"pdf " * 9000,
+             "照片/2013/海边.jpg": b"jpeg " * 20000, "照片/生日.png": b"png " * 7000}
+    for name, content in files.items():
+        os.makedirs(os.path.dirname(os.path.join(home, name)), exist_ok=True)
+        with open(os.path.join(home, name), "wb") as file:
+            file.write(content)
+    box.edit_state(lambda s: s["boxes"][0].update({"cloudFolders": {"/zorva/storage/": [
+        {"kind": "FD", "name": "照片", "status": 1}, {"kind": "FD", "name": "文档", "status": 0},
+        {"kind": "FL", "name": "年度计划.xlsx", "status": 3},
+        {"kind": "FL", "name": "旅行.mp4", "status": 0}]}}))
+
+    zorvane = desktop.launch()
+    login = zorvane.wait_for_window(LOGIN_TITLE)
+    login.type_into("Username", box.user)
+    login.type_into("Password", box.password)
+    login.click("登录")
+    window = zorvane.wait_for_window(MAIN_TITLE, containing="菜单", timeout=LOGIN_TIME)
+
+    chooser = open_chooser(zorvane, window, home)
+    tick(chooser, home, ["文档", "照片"])
+    album.take(chooser, "folder-chooser")
+    chooser.click("确定")
+    chooser.wait_gone()
+    first = os.path.join(home, "文档/季度报告.odt")
+    wait_until(lambda: all(on_box(box, os.path.join(home, name)) == content
+                           for name, content in files.items()), BACKUP_TIME, "the backup")
+
+    # A file the box refuses, for the error report.
+    refused = os.path.join(home, "文档/预算.xls")
+    box.dav_fault("401", "/webdav/vu备份/%s%s" % (machine_folder(box, first), refused))
+    with open(refused, "wb") as file:
+        file.write(b"xls")
+    window.wait_for("查看错误报告", timeout=BACKUP_TIME)
+    wait_until(lambda: window.text_of("正在备份") == "当前无任何备份任务！", BACKUP_TIME,
+               "the end of the backup")
+    box.dav_fault("")
+    album.take(window, "backup")
+
+    window.click("查看错误报告")
+    report = zorvane.wait_for_window("查看错误报告")
+    report.wait_for("预算.xls\n" + os.path.dirname(refused))
+    album.take(report, "error-report")
+    report.click("X")
+    report.wait_gone()
+
+    window.click("恢复")
+    restore = zorvane.wait_for_window("恢复(将泽瓦云的数据恢复至vu)")
+    album.take(restore, "restore")
+    restore.click("X")
+    restore.wait_gone()
+
+    window.click("查看泽瓦云")
+    viewer = zorvane.wait_for_window("查看泽瓦云")
+    try:
+        viewer.wait_for("年度计划.xlsx")
+    finally:
+        album.take(viewer, "cloud-viewer")
+    viewer.click("X")
+    viewer.wait_gone()
+
+
 def run(folder):
     box = Box.attach()
     if box is None:
@@ -91,7 +156,7 @@ def run(folder):
     failed = 0
     try:
         # A scene that fails leaves the others' pictures to be taken.
-        for scene in (binding_windows, main_windows):
+        for scene in (binding_windows, main_windows, backup_windows):
             box.reset()
             desktop.new_home()
             try:

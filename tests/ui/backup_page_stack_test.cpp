@@ -1,19 +1,26 @@
 // The backup page of a signed-in account against the box stack: its engine sends the
 // chosen folder and the page follows it to the end, a full box waits for 继续, and
-// zorvane-cli beside the running window is answered by the window's engine.
+// zorvane-cli beside the running window is answered by the window's engine. The windows
+// the page opens act on its engine: the chooser's folders are sent, a retried failure
+// is sent once the report closes, and a failed restore order is told in the restore line.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 #include <memory>
 
 #include "app/backup_folders.h"
 #include "app/preferences_store.h"
 #include "app/single_instance.h"
+#include "backup/restore_order.h"
 #include "cli_fixture.h"
 #include "ui/backup/backup_page.h"
+#include "ui/chooser/check_tree_window.h"
 #include "ui/text.h"
 #include "widget_probe.h"
 
@@ -32,6 +39,7 @@ protected:
         app.machineId = "pc1-SN0001";
         fs::create_directories(home / "tmp");
         app.tempFolder = home / "tmp/";
+        app.homeFolder = fs::canonical(home.path()).string();
         settings = stack.settings();
     }
     ~BackupPageStack() override {
@@ -66,6 +74,19 @@ protected:
     bool shown(const char* name) const {
         QWidget* widget = Named<QWidget>(page.get(), QString::fromUtf8(name));
         return widget && widget->isVisible();
+    }
+    void click(QWidget* root, const char* name) const {
+        auto* button = Named<QAbstractButton>(root, QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(WaitUntil([&] { return button->isVisible() && button->isEnabled(); })) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The window the page opened, once it shows.
+    QWidget* opened(const char* objectName) const {
+        QWidget* window = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (window = ShownWindow(objectName)) != nullptr; }))
+            << objectName;
+        return window;
     }
     std::string onBox(const std::string& localPath) const {
         return stack.storage(0) + "/vu备份/" + app.machineId + localPath;
@@ -127,6 +148,94 @@ TEST_F(BackupPageStack, AFullBoxWaitsForContinueAndTheCliAsksTheWindowsEngine) {
     const CliRun alone = run({"status"});
     EXPECT_EQ(alone.exitCode, 0) << alone.out;
     EXPECT_EQ(alone.out.find(kBoxFull), std::string::npos) << alone.out;
+}
+
+// The row under `parent` that shows `text`.
+QModelIndex Row(const QAbstractItemModel& model, const QModelIndex& parent, const QString& text) {
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        if (index.data().toString() == text) return index;
+    }
+    return {};
+}
+
+TEST_F(BackupPageStack, AFolderTickedInTheChooserArrivesOnTheBox) {
+    const std::map<std::string, std::string> files = {{"a.txt", "chosen"},
+                                                      {"sub/b.txt", std::string(9000, 'b')}};
+    for (const auto& [name, content] : files) WriteFile(app.homeFolder + "/docs/" + name, content);
+    open();
+    click(page.get(), "设置备份目录");
+    auto* chooser = qobject_cast<CheckTreeWindow*>(opened("folderChooser"));
+    ASSERT_NE(chooser, nullptr);
+    auto* view = Named<QTreeView>(chooser, QStringLiteral("文件夹"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !chooser->loading(); }));
+    const QModelIndex homeRow = Row(*view->model(), {}, Q(app.homeFolder));
+    ASSERT_TRUE(homeRow.isValid());
+    view->setCurrentIndex(homeRow);
+    QTest::keyClick(view, Qt::Key_Right);
+    QModelIndex docs;
+    ASSERT_TRUE(WaitUntil([&] {
+        docs = Row(*view->model(), homeRow, QStringLiteral("docs"));
+        return docs.isValid();
+    }));
+    view->setCurrentIndex(docs);
+    QTest::keyClick(view, Qt::Key_Space);
+    click(chooser, "确定");
+
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& [name, content] : files)
+                if (ReadFile(onBox(app.homeFolder + "/docs/" + name)) != content) return false;
+            return text("剩余文件") == QStringLiteral("剩余0个文件等待备份....");
+        },
+        kPatienceMs))
+        << Utf8(text("剩余文件")) << " / " << Utf8(text("正在备份"));
+    EXPECT_FALSE(ShownWindow("folderChooser"));
+}
+
+// The failed file is retried in the report; "X" starts the upload that sends it.
+TEST_F(BackupPageStack, AFileRetriedInTheReportArrivesOnceTheReportCloses) {
+    const std::string docs = chosenFolder({{"ok.txt", "fine"}, {"bad.txt", "refused once"}});
+    stack.davFault("401", "/webdav/vu备份/" + app.machineId + docs + "/bad.txt");
+    open();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return shown("查看错误报告") && text("正在备份") == Q(kNoBackupTask); }, kPatienceMs))
+        << Utf8(text("正在备份"));
+    EXPECT_EQ(ReadFile(onBox(docs + "/ok.txt")), "fine");
+    stack.davFault("");
+
+    click(page.get(), "查看错误报告");
+    QWidget* report = opened("errorReport");
+    ASSERT_NE(report, nullptr);
+    auto* list = Named<QAbstractItemView>(report, QStringLiteral("错误报告"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return list->model()->rowCount() == 1; }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    click(report, "重试");
+    click(report, "X");
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(onBox(docs + "/bad.txt")) == "refused once"; },
+                          kPatienceMs));
+    EXPECT_FALSE(ShownWindow("errorReport"));
+}
+
+TEST_F(BackupPageStack, ARestoreOrderThatFailedIsToldInTheRestoreLine) {
+    editState([](nlohmann::json& state) {
+        state["faults"]["cloud"]["addflow.json"] = {{"close", true}};
+    });
+    open();
+    click(page.get(), "恢复");
+    QWidget* restore = opened("restore");
+    ASSERT_NE(restore, nullptr);
+    auto* password = Named<QLineEdit>(restore, QStringLiteral("密码"));
+    ASSERT_NE(password, nullptr);
+    QTest::keyClicks(password, Q(app.password));
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(
+        WaitUntil([&] { return text("正在恢复") == Q(kRestoreOrderFailedText); }, kPatienceMs))
+        << Utf8(text("正在恢复"));
+    EXPECT_FALSE(ShownWindow("restore"));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -189,26 +192,50 @@ TEST_F(BackupPageTest, StartShowsTheStoredTimeAndLanSessionsHaveNoCloudButtons) 
     }
 }
 
-// The windows other helpers open are asked for, one signal each.
-TEST_F(BackupPageTest, ButtonsAskForTheirWindows) {
+// Each button opens its window over the page, one at a time; a new cloud viewer takes
+// the place of the open one.
+TEST_F(BackupPageTest, ButtonsOpenTheirWindows) {
     auto shownPage = page();
     shownPage->show();
-    struct Case {
-        const char* button;
-        void (BackupPage::*signal)();
-    };
-    const Case cases[] = {{"设置备份目录", &BackupPage::chooseFoldersRequested},
-                          {"设置上传目录", &BackupPage::permanentFoldersRequested},
-                          {"查看泽瓦云", &BackupPage::cloudViewerRequested},
-                          {"恢复", &BackupPage::restoreRequested},
-                          {"磁盘映射", &BackupPage::driveMappingRequested}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
-        QSignalSpy asked(shownPage.get(), c.signal);
-        QTest::mouseClick(Named<QAbstractButton>(shownPage.get(), QString::fromUtf8(c.button)),
+    const auto click = [&](const char* button) {
+        QTest::mouseClick(Named<QAbstractButton>(shownPage.get(), QString::fromUtf8(button)),
                           Qt::LeftButton);
-        EXPECT_EQ(asked.size(), 1);
+    };
+    const auto windows = [](const char* objectName) {
+        int found = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            found += window->objectName() == QLatin1String(objectName);
+        return found;
+    };
+    const struct {
+        const char* button;
+        const char* window;
+    } cases[] = {{"设置备份目录", "folderChooser"},
+                 {"设置上传目录", "permanentChooser"},
+                 {"恢复", "restore"},
+                 {"查看泽瓦云", "cloudViewer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        click(c.button);
+        QWidget* window = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (window = ShownWindow(c.window)) != nullptr; }));
+        EXPECT_EQ(windows(c.window), 1);
+        if (window->isModal()) {
+            click(c.button);  // the page waits under its window
+            EXPECT_EQ(windows(c.window), 1);
+        } else {
+            const QPointer<QWidget> older = window;
+            click(c.button);
+            EXPECT_TRUE(older.isNull());
+            EXPECT_EQ(windows(c.window), 1);
+            window = ShownWindow(c.window);
+        }
+        qobject_cast<QDialog*>(window)->reject();
+        EXPECT_TRUE(WaitUntil([&] { return windows(c.window) == 0; }));
     }
+    QSignalSpy mapping(shownPage.get(), &BackupPage::driveMappingRequested);
+    click("磁盘映射");
+    EXPECT_EQ(mapping.size(), 1);
     EXPECT_FALSE(shown(shownPage.get(), "磁盘映射"));
     EXPECT_TRUE(shown(shownPage.get(), "查看vu"));
 }

@@ -6,6 +6,7 @@
 #include "ui/backup/bar_strip.h"
 #include "ui/backup/capacity_chart.h"
 #include "ui/backup/page_engine.h"
+#include "ui/backup/page_windows.h"
 #include "ui/skin/hover_button.h"
 #include "ui/skin/message_box.h"
 #include "ui/text.h"
@@ -23,6 +24,8 @@ constexpr int kDesignedWidth = 1000;
 constexpr int kDesignedHeight = 550;
 constexpr int kRowHeight = 22;
 constexpr int kDot = 8;
+// Values start past the longest caption, "上次备份时间：", in the caption font.
+constexpr int kValueX = 160;
 
 void Paint(QWidget* widget, QColor colour) {
     QPalette palette = widget->palette();
@@ -48,12 +51,21 @@ BackupPage::BackupPage(AppState& app, const Settings& settings, BackupPageLinks 
     resize(kDesignedWidth, kDesignedHeight);
     build();
     engine_ = std::make_unique<PageEngine>(*this, app_, settings);
+    windows_ =
+        std::make_unique<PageWindows>(*this, engine_->engine, engine_->folders, app_, settings);
+    connect(this, &BackupPage::chooseFoldersRequested, windows_.get(), &PageWindows::chooseFolders);
+    connect(this, &BackupPage::errorReportRequested, windows_.get(), &PageWindows::showErrorReport);
+    connect(this, &BackupPage::permanentFoldersRequested, windows_.get(),
+            &PageWindows::choosePermanentFolders);
+    connect(this, &BackupPage::restoreRequested, windows_.get(), &PageWindows::orderRestore);
+    connect(this, &BackupPage::cloudViewerRequested, windows_.get(), &PageWindows::showCloudViewer);
     layOut();
 }
 
 // Nothing reaches the page once it began to go; the engine's threads end where they
 // cannot keep the window's thread waiting on the box.
 BackupPage::~BackupPage() {
+    windows_.reset();
     if (links_.listener && started_) links_.listener->attachEngine(nullptr);
     engine_->link.detach();
     if (links_.retirement)
@@ -192,7 +204,7 @@ void BackupPage::layOut() {
     const int h = w / 2;
     const int chartX = h * 6 / 8 - 60;
     const int cloudChartX = h * 75 / 100 + h - 60;
-    const int valueWidth = chartX - 145;
+    const int valueWidth = chartX - kValueX;
     const int rowWidth = h - 50;
 
     boxTitle_->setGeometry(25, 21, 120, 28);
@@ -209,19 +221,21 @@ void BackupPage::layOut() {
         {lastTimeCaption_, lastTime_, 0, 115, valueWidth},
         {usedCaption_, used_, 0, 155, valueWidth},
         {totalCaption_, total_, 0, 195, valueWidth},
-        {accountCaption_, account_, h, 75, cloudChartX - h - 145},
-        {cloudTimeCaption_, cloudTime_, h, 115, cloudChartX - h - 145},
-        {cloudUsedCaption_, cloudUsed_, h, 155, cloudChartX - h - 145},
-        {cloudTotalCaption_, cloudTotal_, h, 195, cloudChartX - h - 145},
+        {accountCaption_, account_, h, 75, cloudChartX - h - kValueX},
+        {cloudTimeCaption_, cloudTime_, h, 115, cloudChartX - h - kValueX},
+        {cloudUsedCaption_, cloudUsed_, h, 155, cloudChartX - h - kValueX},
+        {cloudTotalCaption_, cloudTotal_, h, 195, cloudChartX - h - kValueX},
     };
     for (const auto& row : rows) {
-        row.caption->setGeometry(row.x + 50, row.y, 95, kRowHeight);
-        row.value->setGeometry(row.x + 145, row.y, row.valueWidth, kRowHeight);
+        row.caption->setGeometry(row.x + 50, row.y, kValueX - 50, kRowHeight);
+        row.value->setGeometry(row.x + kValueX, row.y, row.valueWidth, kRowHeight);
     }
-    usedDot_->move(115, 158);
-    freeDot_->move(115, 188);
-    cloudUsedDot_->move(h + 115, 158);
-    cloudFreeDot_->move(h + 115, 193);
+    // The legend dots lead their captions.
+    const int dotY = (kRowHeight - kDot) / 2;
+    usedDot_->move(36, 155 + dotY);
+    freeDot_->move(36, 195 + dotY);
+    cloudUsedDot_->move(h + 36, 155 + dotY);
+    cloudFreeDot_->move(h + 36, 195 + dotY);
     for (QWidget* dot : {usedDot_, freeDot_, cloudUsedDot_, cloudFreeDot_}) dot->raise();
     boxChart_->move(chartX, 100);
     cloudChart_->move(cloudChartX, 100);

@@ -2,8 +2,8 @@
 
 // The 备份 tab: the backup to the box on its left half, the box's cloud on its right. It
 // owns the engine (page_engine.h) from the window's opening to its end and shows what the
-// engine and the capacity and cloud threads tell it; it never asks them on a timer. The
-// windows it opens belong to others: it asks for them with a signal each.
+// engine and the capacity and cloud threads tell it; it never asks them on a timer. Each
+// window it opens is asked for with a signal, which page_windows.h answers.
 
 #include <QLabel>
 #include <QWidget>
@@ -25,6 +25,7 @@ class BarStrip;
 class CapacityChart;
 class HoverButton;
 class PageEngine;
+class PageWindows;
 
 // What the program lends the page for its engine.
 struct BackupPageLinks {
@@ -94,6 +95,7 @@ private:
     AppState& app_;
     const BackupPageLinks links_;
     std::unique_ptr<PageEngine> engine_;
+    std::unique_ptr<PageWindows> windows_;
     bool started_ = false;
     bool backupRunning_ = false;
 
