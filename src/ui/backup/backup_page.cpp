@@ -177,6 +177,7 @@ void BackupPage::build() {
     connect(errorReport_, &QPushButton::clicked, this, &BackupPage::errorReportRequested);
     connect(viewCloud_, &QPushButton::clicked, this, &BackupPage::cloudViewerRequested);
     connect(restoreButton_, &QPushButton::clicked, this, &BackupPage::restoreRequested);
+    connect(viewDrive_, &QPushButton::clicked, this, &BackupPage::driveViewRequested);
     connect(mapDrive_, &QPushButton::clicked, this, [this] {
         mapDrive_->hide();
         viewDrive_->show();
@@ -377,6 +378,12 @@ void BackupPage::enableRestore(bool enabled) {
 
 void BackupPage::showMessage(const QString& text) {
     ShowMessage(this, text);
+}
+
+void BackupPage::showDriveMapped(bool mapped) {
+    viewDrive_->setEnabled(mapped);
+    viewDrive_->setVisible(mapped);
+    mapDrive_->setVisible(!mapped);
 }
 
 }  // namespace zorvane::ui

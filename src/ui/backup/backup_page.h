@@ -60,11 +60,13 @@ public:
     TaskRows& panel(PanelKind kind);
     void enableRestore(bool enabled);
     void showMessage(const QString& text);
+    void showDriveMapped(bool mapped);  // 查看vu when mapped, else 磁盘映射
 
 signals:
     void chooseFoldersRequested();
     void errorReportRequested();
     void driveMappingRequested();
+    void driveViewRequested();
     void restoreRequested();
     void permanentFoldersRequested();
     void cloudViewerRequested();
