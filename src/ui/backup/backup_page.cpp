@@ -380,6 +380,11 @@ void BackupPage::showMessage(const QString& text) {
     ShowMessage(this, text);
 }
 
+bool BackupPage::clearRecords() {
+    if (started_) engine_->engine.clearRecords();
+    return started_;
+}
+
 void BackupPage::showDriveMapped(bool mapped) {
     viewDrive_->setEnabled(mapped);
     viewDrive_->setVisible(mapped);

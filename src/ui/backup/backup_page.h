@@ -44,6 +44,7 @@ public:
     // The engine's and the cloud's threads begin, and the other programs are answered.
     void start();
     bool backupRunning() const { return backupRunning_; }
+    bool clearRecords();  // through the started engine; false before it started
 
     // The events, on the page's thread (page_events.h and its siblings queue them here);
     // a count reaches the page only while the upload is active.

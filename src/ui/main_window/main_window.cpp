@@ -51,7 +51,9 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, BackupPageLinks 
       header_(new MainHeader(body())),
       backupPage_(new BackupPage(app, settings, links, body())),
       tray_(new MainTray(this)),
-      settingsPage_(new SettingsPage(app, settings, SystemAutorun(app), body())),
+      settingsPage_(new SettingsPage(
+          app, settings, SystemAutorun(app), [this] { return backupPage_->clearRecords(); },
+          body())),
       dropDown_(new DropDownMenu(this)),
       retirement_(links.retirement),
       drive_(std::make_shared<WindowDrive>(*this, app, settings)),
