@@ -86,6 +86,10 @@ void BackupEngine::resume() {
     submit({EngineCommand::Continue});
 }
 
+void BackupEngine::clearRecords() {
+    submit({EngineCommand::ClearRecords});
+}
+
 // Requests still queued are dropped: the engine is ending.
 void BackupEngine::stop() {
     {
@@ -180,6 +184,11 @@ void BackupEngine::carryOut(Request& request) {
         case EngineCommand::Pause:
         case EngineCommand::Continue:
             break;
+        case EngineCommand::ClearRecords:
+            endWorkers(true, true);
+            deleteAccountRows();
+            launchUpload();
+            break;
         case EngineCommand::Stop:
             // Changes stop arriving first: until then they may ask for an upload.
             watcher_.UnwatchAll();
@@ -187,6 +196,23 @@ void BackupEngine::carryOut(Request& request) {
             endWorkers(true, true);
             break;
     }
+}
+
+// With both workers ended; the change handlers may still write a row, one at a time.
+void BackupEngine::deleteAccountRows() {
+    {
+        std::lock_guard lock(writeMutex_);
+        // A fresh database gets its table from the first write, which reports that as a
+        // failure; there was nothing to delete then.
+        if (!BackupDeleteAccount(backupDb(), userName()))
+            BackupDeleteAccount(backupDb(), userName());
+    }
+    unwritten_.clear();
+    recordsUnwritable_ = false;
+    std::int64_t pending = 0;
+    BackupCountPending(backupDb(), userName(), pending);
+    remainingCount_ = pending;
+    observer_.post(BackupCommand::UpdateRemaining);
 }
 
 // A scan asked for while one runs follows it: the running one may have passed the

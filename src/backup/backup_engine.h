@@ -115,6 +115,10 @@ public:
 
     void pause();
     void resume();
+    // The account's rows in backuplist.db go, between two records of the workers: both
+    // end first, and the upload starts again on what is left. Its outcomes kept for a
+    // refused write go too: nothing writes a cleared row back.
+    void clearRecords();
     // Both workers end at their next safe point and nothing starts again.
     void stop();
 
@@ -167,6 +171,7 @@ private:
     void launchScan();
     void launchUpload();
     void endWorkers(bool scan, bool upload);
+    void deleteAccountRows();
     void reapEnded();
     void workerEnded(std::atomic<bool>& running);
     bool idle() const;  // with controlMutex_ held

@@ -32,6 +32,7 @@ enum class EngineCommand {
     FolderChoice,
     Pause,
     Continue,
+    ClearRecords,
     Stop
 };
 

@@ -109,6 +109,13 @@ int RunWifi(Context& context) {
         std::fputs(kWifiUsage, stderr);
         return kExitUsage;
     }
+    // A name the box would refuse is told before anything is asked of it.
+    if (args[0] == "set") {
+        if (const char* problem = AccessPointNameProblem(args[1])) {
+            std::fprintf(stderr, "%s\n", problem);
+            return kExitUsage;
+        }
+    }
     const std::vector<std::string> request = args;
     context.args.clear();
     if (!EnsureSession(context)) return kExitFailed;

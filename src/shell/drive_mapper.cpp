@@ -95,6 +95,7 @@ DriveMapWorker::DriveMapWorker(PreferencesStore& preferences, DriveObserver& obs
 
 void DriveMapWorker::start(Session session) {
     thread_ = std::jthread([this, session = std::move(session)](std::stop_token stop) {
+        preferences_.load();  // the mapping another program kept since is the one to replace
         MapBoxDrive(session, preferences_, iconPath_, observer_, stop);
     });
 }

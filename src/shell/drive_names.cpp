@@ -97,4 +97,22 @@ MountVerdict JudgeMount(std::string_view rootUri, std::string_view name, std::st
     return MountVerdict::Keep;
 }
 
+std::string DriveFolderUri(std::string_view mapping, DriveFolder folder,
+                           std::string_view machineId) {
+    if (mapping.empty()) return {};
+    std::string uri(mapping);
+    if (uri.back() != '/') uri += '/';
+    switch (folder) {
+        case DriveFolder::Root:
+            return uri;
+        case DriveFolder::PermanentStorage:
+            return uri + EscapeSegment("永久存储") + "/";
+        case DriveFolder::RecycleBin:
+            return uri + EscapeSegment("回收站") + "/";
+        case DriveFolder::ThisPcsBackup:
+            return uri + EscapeSegment("vu备份") + "/" + EscapeSegment(machineId) + "/";
+    }
+    return uri;
+}
+
 }  // namespace zorvane

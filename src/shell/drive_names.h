@@ -49,4 +49,17 @@ enum class MountVerdict {
 // `boxHost` give them; compared without regard to case.
 MountVerdict JudgeMount(std::string_view rootUri, std::string_view name, std::string_view address);
 
+// The places on the drive that the tray opens.
+enum class DriveFolder {
+    Root,
+    PermanentStorage,  // "永久存储"
+    RecycleBin,        // "回收站"
+    ThisPcsBackup,     // "vu备份/" and this PC's identity
+};
+
+// The URI of `folder` below the mount's root URI `mapping` (as kept in Disk_Map); each
+// segment escaped. Empty while nothing is mapped.
+std::string DriveFolderUri(std::string_view mapping, DriveFolder folder,
+                           std::string_view machineId);
+
 }  // namespace zorvane

@@ -287,6 +287,54 @@ TEST_F(Backup, FileWhoseCredentialsStayRefusedFailsAndTheQueueGoesOn) {
               1);
 }
 
+// Holds the upload before its second record: the page pauses the engine as the first
+// one begins.
+class PausingPage : public RecordingPage {
+public:
+    void post(BackupCommand command) override {
+        RecordingPage::post(command);
+        if (command != BackupCommand::BackupProgress) return;
+        if (BackupEngine* engine = pauseOnProgress.exchange(nullptr)) engine->pause();
+    }
+    std::atomic<BackupEngine*> pauseOnProgress{nullptr};
+};
+
+// Clearing the records while the upload works through its batch: the rows go, and the
+// upload sends nothing more of the batch it held and writes no row back.
+TEST_F(Backup, ClearedRecordsStayClearedWhileTheUploadRuns) {
+    const std::string docs = userFolder("Docs");
+    for (int i = 0; i < 12; ++i) WriteFile(docs + "/f" + std::to_string(i) + ".txt", "x");
+    PausingPage holding;
+    BackupEngine engine(account(), session, folders(), settings, holding, timing);
+    holding.pauseOnProgress = &engine;
+    engine.start();
+    ASSERT_TRUE(Eventually([&] { return engine.paused() && engine.uploadActive(); }));
+
+    engine.clearRecords();
+    const auto cleared = [&] {
+        std::lock_guard lock(holding.mutex);
+        return std::count(holding.done.begin(), holding.done.end(), EngineCommand::ClearRecords);
+    };
+    ASSERT_TRUE(Eventually([&] { return cleared() == 1; }));
+    const auto onBoxNow = [&] {
+        std::set<std::string> names;
+        if (fs::exists(onBox(docs)))
+            for (const auto& entry : fs::directory_iterator(onBox(docs)))
+                names.insert(entry.path().filename());
+        return names;
+    };
+    const std::set<std::string> sent = onBoxNow();
+    ASSERT_LT(sent.size(), 12u);  // the upload was held with files still to send
+    engine.resume();
+    ASSERT_TRUE(engine.waitUntilIdle(60s));
+
+    BackupCounts counts;
+    ASSERT_TRUE(BackupCountStates(app.backupDb(), app.userName, counts));
+    EXPECT_EQ(counts.pending + counts.uploaded + counts.failed + counts.ignored, 0);
+    EXPECT_EQ(engine.remainingCount(), 0);
+    EXPECT_EQ(onBoxNow(), sent);
+}
+
 TEST_F(Backup, PictureGetsItsThumbnails) {
     const std::string docs = userFolder("Docs");
     ASSERT_EQ(std::system(("convert -size 1600x1200 xc:red '" + docs + "/p.jpg'").c_str()), 0);

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include "app/box_network.h"
 #include "app/environment.h"
 #include "app/start_up.h"
 #include "backup/folder_list_fetch.h"
@@ -175,6 +176,28 @@ TEST_F(Cli, LoginListsTheUnboundBoxesAndBindTakesOne) {
 }
 
 // Without a network the verbs that need none run as ever; a login says what is missing.
+// A name the box would refuse is told as the page tells it, and the box keeps its own.
+TEST_F(Cli, WifiNameTheBoxWouldRefuseIsToldAndNotSent) {
+    logIn();
+    const auto wifi = [&] { return stack.state()["boxes"][0]["wifi"].dump(); };
+    const std::string before = wifi();
+    const struct {
+        std::string name;
+        const char* says;
+    } cases[] = {
+        {"", kAccessPointNameEmptyText},
+        {std::string(12, 'x') + "泽瓦管家家家家", kAccessPointNameTooLongText},
+        {"home\tnet", kAccessPointNameCharactersText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun refused = run({"wifi", "set", c.name, "--password-stdin"});
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.out.find(c.says), std::string::npos) << refused.out;
+    }
+    EXPECT_EQ(wifi(), before);
+}
+
 TEST_F(Cli, VerbsThatNeedNoNetworkRunWithoutOne) {
     char host[256] = {};
     gethostname(host, sizeof host - 1);

@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <thread>
 
 #include "app/preferences.h"
 #include "app/preferences_store.h"
@@ -16,6 +19,24 @@
 #include "ui/main_window/main_header.h"
 
 namespace zorvane::ui {
+
+// Takes what the desktop is asked to open for one URL scheme, as long as it lives.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    explicit OpenedUrls(const QString& scheme) : scheme_(scheme) {
+        QDesktopServices::setUrlHandler(scheme_, this, "open");
+    }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(scheme_); }
+    QStringList urls;
+
+public slots:
+    void open(const QUrl& url) { urls << QString::fromUtf8(url.toEncoded()); }
+
+private:
+    const QString scheme_;
+};
+
 namespace {
 
 // The control of `window` (its dialogs and menus included) that readers know as `name`.
@@ -278,5 +299,56 @@ TEST_F(MainWindowTest, TrayTipTellsTheBackupOnlyWhileTheWindowIsAway) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// The mapping tells its outcome from its own thread; the tray's drive items and the page's
+// drive buttons follow it, and each item opens its folder below the mapped share.
+TEST_F(MainWindowTest, DriveItemsFollowTheMappingAndOpenItsFolders) {
+    app.machineId = "PC-7";
+    auto window = open();
+    QMenu* menu = window->findChild<QSystemTrayIcon*>()->contextMenu();
+    ASSERT_TRUE(menu);
+    const auto item = [&](const char* text) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->text() == QString::fromUtf8(text)) return action;
+        return nullptr;
+    };
+    const char* const driveItems[] = {"浏览泽瓦vu磁盘", "浏览永久存储目录", "浏览泽瓦vu回收站",
+                                      "浏览我的备份", "我的好友"};
+    const auto itemsEnabled = [&](bool enabled) {
+        for (const char* text : driveItems)
+            if (!item(text) || item(text)->isEnabled() != enabled) return false;
+        return true;
+    };
+    auto* view = Named(window.get(), QStringLiteral("查看vu"));
+    auto* map = Named(window.get(), QStringLiteral("磁盘映射"));
+    ASSERT_TRUE(view && map);
+    EXPECT_TRUE(itemsEnabled(false));
+    EXPECT_FALSE(view->isEnabled());
+
+    const std::string root = "dav://127.0.0.1:8080/webdav/";
+    std::thread([&] { window->driveObserver().driveMapped(root); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return itemsEnabled(true); }));
+    EXPECT_TRUE(view->isEnabled());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(map->isVisible());
+
+    OpenedUrls opened(QStringLiteral("dav"));
+    for (const char* text :
+         {"浏览泽瓦vu磁盘", "浏览永久存储目录", "浏览泽瓦vu回收站", "浏览我的备份"})
+        item(text)->trigger();
+    QTest::mouseClick(view, Qt::LeftButton);
+    const QString share = QString::fromStdString(root);
+    EXPECT_EQ(opened.urls,
+              (QStringList{share, share + QStringLiteral("%E6%B0%B8%E4%B9%85%E5%AD%98%E5%82%A8/"),
+                           share + QStringLiteral("%E5%9B%9E%E6%94%B6%E7%AB%99/"),
+                           share + QStringLiteral("vu%E5%A4%87%E4%BB%BD/PC-7/"), share}));
+
+    std::thread([&] { window->driveObserver().driveFailed(); }).join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return itemsEnabled(false); }));
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_TRUE(map->isVisible());
+}
+
 }  // namespace
 }  // namespace zorvane::ui
+
+#include "main_window_test.moc"

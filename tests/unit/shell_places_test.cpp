@@ -107,6 +107,25 @@ TEST(MountJudgement, ThisBoxReusedOurOthersRemovedTheUsersKept) {
     EXPECT_EQ(JudgeMount("smb://nas.home/music", "", ""), MountVerdict::Keep);
 }
 
+TEST(DriveFolders, BelowTheMountRootEachSegmentEscaped) {
+    const struct {
+        const char* mapping;
+        DriveFolder folder;
+        const char* uri;
+    } cases[] = {
+        {"dav://10.0.0.5:9091/webdav/", DriveFolder::Root, "dav://10.0.0.5:9091/webdav/"},
+        {"dav://10.0.0.5:9091/webdav", DriveFolder::PermanentStorage,
+         "dav://10.0.0.5:9091/webdav/%E6%B0%B8%E4%B9%85%E5%AD%98%E5%82%A8/"},
+        {"dav://10.0.0.5:9091/webdav/", DriveFolder::RecycleBin,
+         "dav://10.0.0.5:9091/webdav/%E5%9B%9E%E6%94%B6%E7%AB%99/"},
+        {"smb://vuvarodi-6789/%E6%B3%BD%E7%93%A6vu/", DriveFolder::ThisPcsBackup,
+         "smb://vuvarodi-6789/%E6%B3%BD%E7%93%A6vu/vu%E5%A4%87%E4%BB%BD/PC%201%2F2/"},
+        {"", DriveFolder::ThisPcsBackup, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DriveFolderUri(c.mapping, c.folder, "PC 1/2"), c.uri) << c.mapping;
+}
+
 TEST(DesktopTexts, BookmarkKeepsTheUsersLinesAndReplacesOurs) {
     const std::string before =
         "file:///home/me/Music Music\n"

@@ -189,6 +189,7 @@ void BackupPage::build() {
     connect(errorReport_, &QPushButton::clicked, this, &BackupPage::errorReportRequested);
     connect(viewCloud_, &QPushButton::clicked, this, &BackupPage::cloudViewerRequested);
     connect(restoreButton_, &QPushButton::clicked, this, &BackupPage::restoreRequested);
+    connect(viewDrive_, &QPushButton::clicked, this, &BackupPage::driveViewRequested);
     connect(mapDrive_, &QPushButton::clicked, this, [this] {
         mapDrive_->hide();
         viewDrive_->show();
@@ -391,6 +392,17 @@ void BackupPage::enableRestore(bool enabled) {
 
 void BackupPage::showMessage(const QString& text) {
     ShowMessage(this, text);
+}
+
+bool BackupPage::clearRecords() {
+    if (started_) engine_->engine.clearRecords();
+    return started_;
+}
+
+void BackupPage::showDriveMapped(bool mapped) {
+    viewDrive_->setEnabled(mapped);
+    viewDrive_->setVisible(mapped);
+    mapDrive_->setVisible(!mapped);
 }
 
 }  // namespace zorvane::ui

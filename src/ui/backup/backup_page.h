@@ -45,6 +45,7 @@ public:
     // The engine's and the cloud's threads begin, and the other programs are answered.
     void start();
     bool backupRunning() const { return backupRunning_; }
+    bool clearRecords();  // through the started engine; false before it started
 
     // The events, on the page's thread (page_events.h and its siblings queue them here);
     // a count reaches the page only while the upload is active.
@@ -61,11 +62,13 @@ public:
     TaskRows& panel(PanelKind kind);
     void enableRestore(bool enabled);
     void showMessage(const QString& text);
+    void showDriveMapped(bool mapped);  // 查看vu when mapped, else 磁盘映射
 
 signals:
     void chooseFoldersRequested();
     void errorReportRequested();
     void driveMappingRequested();
+    void driveViewRequested();
     void restoreRequested();
     void permanentFoldersRequested();
     void cloudViewerRequested();

@@ -17,10 +17,23 @@ MainTray::MainTray(QWidget* window)
     };
     item("打开客户端(&O)", &MainTray::openChosen);
     menu_->addSeparator();
-    for (const char* driveItem :
-         {"浏览泽瓦vu磁盘", "浏览永久存储目录", "浏览泽瓦vu回收站", "浏览我的备份"})
-        item(driveItem, nullptr)->setEnabled(false);
-    item("我的好友", &MainTray::friendsChosen)->setEnabled(false);
+    const struct {
+        const char* text;
+        DriveFolder folder;
+    } driveFolders[] = {
+        {"浏览泽瓦vu磁盘", DriveFolder::Root},
+        {"浏览永久存储目录", DriveFolder::PermanentStorage},
+        {"浏览泽瓦vu回收站", DriveFolder::RecycleBin},
+        {"浏览我的备份", DriveFolder::ThisPcsBackup},
+    };
+    for (const auto& driveFolder : driveFolders) {
+        QAction* action = item(driveFolder.text, nullptr);
+        connect(action, &QAction::triggered, this,
+                [this, folder = driveFolder.folder] { emit driveFolderChosen(folder); });
+        driveItems_.push_back(action);
+    }
+    driveItems_.push_back(item("我的好友", &MainTray::friendsChosen));
+    enableDriveItems(false);
     menu_->addSeparator();
     item("意见反馈", &MainTray::feedbackChosen);
     item(kAboutMenuText, &MainTray::aboutChosen);
@@ -32,6 +45,10 @@ MainTray::MainTray(QWidget* window)
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::DoubleClick) emit openChosen();
             });
+}
+
+void MainTray::enableDriveItems(bool enabled) {
+    for (QAction* action : driveItems_) action->setEnabled(enabled);
 }
 
 }  // namespace zorvane::ui

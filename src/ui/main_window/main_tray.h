@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <vector>
+
+#include "shell/drive_names.h"
 
 namespace zorvane::ui {
 
@@ -19,11 +22,14 @@ public:
     void remove() { icon_->hide(); }
     void setTip(const QString& tip) { icon_->setToolTip(tip); }
     QMenu* menu() const { return menu_; }
+    // The drive's folders and the friends page: usable only while the drive is mapped.
+    void enableDriveItems(bool enabled);
 
 signals:
     void openChosen();  // also the icon's double click
     void feedbackChosen();
     void friendsChosen();
+    void driveFolderChosen(zorvane::DriveFolder folder);
     void aboutChosen();
     void logoutChosen();
     void exitChosen();
@@ -31,6 +37,7 @@ signals:
 private:
     QSystemTrayIcon* icon_;
     QMenu* menu_;
+    std::vector<QAction*> driveItems_;
 };
 
 }  // namespace zorvane::ui

@@ -9,6 +9,7 @@
 
 #include "app/main_window_texts.h"
 #include "app/preferences.h"
+#include "app/session.h"
 #include "app/single_instance.h"
 #include "app/tray_tip.h"
 #include "app/web_pages.h"
@@ -21,6 +22,7 @@
 #include "ui/main_window/exit_question.h"
 #include "ui/main_window/main_header.h"
 #include "ui/main_window/main_tray.h"
+#include "ui/main_window/window_drive.h"
 #include "ui/settings/settings_page.h"
 #include "ui/skin/artwork.h"
 #include "ui/skin/colors.h"
@@ -49,8 +51,12 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, BackupPageLinks 
       header_(new MainHeader(body())),
       backupPage_(new BackupPage(app, settings, links, body())),
       tray_(new MainTray(this)),
-      settingsPage_(new SettingsPage(app, settings, SystemAutorun(app), body())),
+      settingsPage_(new SettingsPage(
+          app, settings, SystemAutorun(app), [this] { return backupPage_->clearRecords(); },
+          body())),
       dropDown_(new DropDownMenu(this)),
+      retirement_(links.retirement),
+      drive_(std::make_shared<WindowDrive>(*this, app, settings)),
       designedSize_(size()),
       hasTray_(QSystemTrayIcon::isSystemTrayAvailable()) {
     setShadowShown(true);  // from now on the body follows the window, maximised too
@@ -72,23 +78,27 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, BackupPageLinks 
     connect(backupPage_, &BackupPage::backupRunningChanged, this, &MainWindow::setBackupRunning);
     connect(backupPage_, &BackupPage::backupTip, this, &MainWindow::showBackupTip);
     connect(backupPage_, &BackupPage::backupTipReset, this, &MainWindow::resetTip);
+    connect(backupPage_, &BackupPage::driveMappingRequested, this, &MainWindow::mapDrive);
+    connect(backupPage_, &BackupPage::driveViewRequested, this,
+            [this] { openDriveFolder(DriveFolder::Root); });
     connect(header_, &MainHeader::tabChosen, this, &MainWindow::selectTab);
     connect(header_, &MainHeader::minimiseChosen, this, &QWidget::showMinimized);
     connect(header_, &MainHeader::maximiseChosen, this, &MainWindow::toggleMaximised);
     connect(header_, &MainHeader::closeChosen, this, &MainWindow::askOnClose);
     connect(header_, &MainHeader::updateChosen, this, &MainWindow::openUpdate);
     connect(header_, &MainHeader::feedbackChosen, this,
-            [this] { openWebPage(WebPageUrl(settings_, app_, WebPage::Feedback)); });
+            [this] { openLink(WebPageUrl(settings_, app_, WebPage::Feedback)); });
     connect(header_->menuButton(), &QPushButton::clicked, this, [this] {
         HoverButton* under = header_->menuButton();
         dropDown_->popup(under->mapToGlobal(QPoint(0, under->height())));
     });
 
-    const auto feedback = [this] { openWebPage(WebPageUrl(settings_, app_, WebPage::Feedback)); };
-    const auto friends = [this] { openWebPage(WebPageUrl(settings_, app_, WebPage::Friends)); };
+    const auto feedback = [this] { openLink(WebPageUrl(settings_, app_, WebPage::Feedback)); };
+    const auto friends = [this] { openLink(WebPageUrl(settings_, app_, WebPage::Friends)); };
     connect(tray_, &MainTray::openChosen, this, &MainWindow::showByUser);
     connect(tray_, &MainTray::feedbackChosen, this, feedback);
     connect(tray_, &MainTray::friendsChosen, this, friends);
+    connect(tray_, &MainTray::driveFolderChosen, this, &MainWindow::openDriveFolder);
     connect(tray_, &MainTray::aboutChosen, this, &MainWindow::openAbout);
     connect(tray_, &MainTray::logoutChosen, this, &MainWindow::logOut);
     connect(tray_, &MainTray::exitChosen, this, &MainWindow::exitProgram);
@@ -101,12 +111,17 @@ MainWindow::MainWindow(AppState& app, const Settings& settings, BackupPageLinks 
     connect(settingsPage_, &SettingsPage::exitAsked, this, &MainWindow::exitProgram);
 }
 
+MainWindow::~MainWindow() {
+    letDriveGo();
+}
+
 void MainWindow::start() {
     setWindowTitle(Q(kMainWindowTitle));
     setWindowIcon(AppIcon());
     tray_->show();
     selectTab(kBackupTab);
     backupPage_->start();
+    if (SessionOf(app_).signedIn()) drive_->map(app_);
     resize(designedSize_);
     centre();
     if (app_.menuxetPending) takeHandOver(app_.menuxetArgument + '\0');
@@ -157,6 +172,39 @@ void MainWindow::resetTip() {
 
 void MainWindow::showTip() {
     tray_->setTip(Q(BackupTrayTip(Utf8(tipFile_), Utf8(tipProgress_))));
+}
+
+void MainWindow::showDriveMapped(const QString& mapping) {
+    app_.driveMapping = Utf8(mapping);
+    tray_->enableDriveItems(true);
+    backupPage_->showDriveMapped(true);
+}
+
+void MainWindow::showDriveFailed() {
+    app_.driveMapping.clear();
+    tray_->enableDriveItems(false);
+    backupPage_->showDriveMapped(false);
+}
+
+DriveObserver& MainWindow::driveObserver() {
+    return drive_->relay;
+}
+
+// The page's button starts afresh whatever runs: the earlier mapping ends off this thread.
+void MainWindow::mapDrive() {
+    letDriveGo();
+    drive_ = std::make_shared<WindowDrive>(*this, app_, settings_);
+    drive_->map(app_);
+}
+
+void MainWindow::letDriveGo() {
+    drive_->relay.detach();
+    if (retirement_) retirement_->retire(std::exchange(drive_, nullptr));
+}
+
+void MainWindow::openDriveFolder(DriveFolder folder) {
+    const std::string uri = DriveFolderUri(app_.driveMapping, folder, app_.machineId);
+    if (!uri.empty()) openLink(uri);
 }
 
 void MainWindow::selectTab(int index) {
@@ -281,7 +329,7 @@ void MainWindow::openAbout() {
     about->open();
 }
 
-void MainWindow::openWebPage(const std::string& url) {
+void MainWindow::openLink(const std::string& url) {
     QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
 }
 

@@ -5,11 +5,15 @@
 // out, rejected when the program is to end. Every method is called on the UI thread.
 
 #include <QPointer>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "foundation/retirement.h"
 #include "foundation/settings_file.h"
+#include "shell/drive_mapper.h"
+#include "shell/drive_names.h"
 #include "ui/backup/backup_page.h"
 #include "ui/skin/skinned_window.h"
 
@@ -19,6 +23,7 @@ class DropDownMenu;
 class MainHeader;
 class MainTray;
 class SettingsPage;
+class WindowDrive;
 
 class MainWindow : public SkinnedWindow {
     Q_OBJECT
@@ -26,9 +31,12 @@ public:
     // `links` are lent to the backup page for its engine.
     MainWindow(AppState& app, const Settings& settings, BackupPageLinks links = {},
                QWidget* parent = nullptr);
+    // A mapping under way is stopped where it cannot keep this thread waiting.
+    ~MainWindow() override;
 
-    // Title, tray icon, the backup page and its engine, centred; kept hidden after an autorun start
-    // until the user opens it. A path a second start left pending is handed over.
+    // Title, tray icon, the backup page and its engine, the drive's mapping, centred; kept hidden
+    // after an autorun start until the user opens it. A path a second start left pending is handed
+    // over.
     void start();
     // The tray's double click, "打开客户端(&O)" or a second start: shown as it was last
     // (maximised or centred at its designed size), raised and activated.
@@ -39,6 +47,11 @@ public:
     // While the window is hidden, the tray tip tells the file on its way and the progress.
     void showBackupTip(const QString& fileName, const QString& progressText);
     void resetTip();
+    // The mapping's outcome: the tray's drive items and the backup page's drive buttons.
+    void showDriveMapped(const QString& mapping);
+    void showDriveFailed();
+    // Where the mapping tells its outcome, from any thread.
+    DriveObserver& driveObserver();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,7 +76,10 @@ private:
     void end(QDialog::DialogCode result);
     void openUpdate();
     void openAbout();
-    void openWebPage(const std::string& url);
+    void openLink(const std::string& url);
+    void mapDrive();
+    void openDriveFolder(DriveFolder folder);
+    void letDriveGo();
 
     AppState& app_;
     const Settings& settings_;
@@ -74,6 +90,8 @@ private:
     SettingsPage* settingsPage_;
     DropDownMenu* dropDown_;
     QPointer<QDialog> update_;
+    Retirement* const retirement_;
+    std::shared_ptr<WindowDrive> drive_;  // the latest mapping; an earlier one is let go
     const QSize designedSize_;
     const bool hasTray_;
     bool maximised_ = false;  // the last size state, for the next showByUser

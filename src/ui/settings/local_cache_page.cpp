@@ -14,9 +14,11 @@ constexpr int kButtonFromRight = 200;
 
 }  // namespace
 
-LocalCachePage::LocalCachePage(const AppState& app, QWidget* parent)
+LocalCachePage::LocalCachePage(const AppState& app, std::function<bool()> clearThroughEngine,
+                               QWidget* parent)
     : ConfigPage(parent),
       app_(app),
+      clearThroughEngine_(std::move(clearThroughEngine)),
       clearCache_(new HoverButton(QStringLiteral("清除本地缓存"), ButtonLook::Secondary, this)),
       clearRecords_(new HoverButton(QStringLiteral("清除备份记录"), ButtonLook::Secondary, this)) {
     setObjectName(QStringLiteral("localCachePage"));
@@ -58,6 +60,7 @@ void LocalCachePage::clearCache() {
 }
 
 void LocalCachePage::clearRecords() {
+    if (clearThroughEngine_ && clearThroughEngine_()) return;
     clearRecords_->setEnabled(false);
     workers_.run([this, app = app_](std::stop_token) {
         ClearBackupRecords(app);

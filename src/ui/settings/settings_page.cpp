@@ -21,7 +21,8 @@ const QColor kSeparator{220, 220, 220};
 }  // namespace
 
 SettingsPage::SettingsPage(AppState& app, const Settings& settings,
-                           std::unique_ptr<AutorunSwitch> autorun, QWidget* parent)
+                           std::unique_ptr<AutorunSwitch> autorun,
+                           std::function<bool()> clearThroughEngine, QWidget* parent)
     : QWidget(parent), autorun_(std::move(autorun)) {
     setAccessibleName(QStringLiteral("配置页"));
     resize(1000, 550);
@@ -40,7 +41,8 @@ SettingsPage::SettingsPage(AppState& app, const Settings& settings,
     backupProgram_ = new BackupProgramPage(app, settings, *autorun_, this);
     auto* box = new BoxPage(app, this);
     network_ = new NetworkPage(app, this);
-    pages_ = {backupProgram_, new LocalCachePage(app, this), network_, box, new CloudPage(this)};
+    pages_ = {backupProgram_, new LocalCachePage(app, std::move(clearThroughEngine), this),
+              network_, box, new CloudPage(this)};
     connect(network_, &NetworkPage::upgradeShownOn, box, &BoxPage::showUpgradeOn);
     connect(box, &BoxPage::logoutAsked, this, &SettingsPage::logoutAsked);
     connect(box, &BoxPage::exitAsked, this, &SettingsPage::exitAsked);

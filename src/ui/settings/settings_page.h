@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "app/app_state.h"
@@ -23,8 +24,9 @@ class SettingsPage : public QWidget {
 public:
     static constexpr int kCategoryCount = 5;
 
+    // `clearThroughEngine` hands "清除备份记录" to a running backup engine (local_cache_page.h).
     SettingsPage(AppState& app, const Settings& settings, std::unique_ptr<AutorunSwitch> autorun,
-                 QWidget* parent = nullptr);
+                 std::function<bool()> clearThroughEngine = {}, QWidget* parent = nullptr);
     ~SettingsPage() override;
 
     // The category by index: 0 "备份与导入", 1 "本地缓存", 2 "网络", 3 "泽瓦vu", 4 "泽瓦云".
