@@ -339,9 +339,12 @@ void BackupEngine::rowChanging(const std::string& pathMd5) {
 // at the end of a pass is not left behind.
 void BackupEngine::wakeUpload() {
     if (uploadRunning_) {
-        std::int64_t pending = 0;
-        BackupCountPending(backupDb(), userName(), pending);
-        remainingCount_ = pending;
+        {
+            std::lock_guard lock(writeMutex_);  // as in refreshRemaining
+            std::int64_t pending = 0;
+            BackupCountPending(backupDb(), userName(), pending);
+            remainingCount_ = pending;
+        }
         observer_.post(BackupCommand::UpdateRemaining);
     }
     startUpload();

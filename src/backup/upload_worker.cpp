@@ -140,11 +140,16 @@ void BackupEngine::countRecord() {
 void BackupEngine::refreshRemaining() {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastUploadCount_ < kRemainingCountInterval) {
+        // One step, so that a batch the scan adds meanwhile is not undone.
         long long remaining = remainingCount_;
-        if (remaining > 0) remainingCount_ = remaining - 1;
+        while (remaining > 0 && !remainingCount_.compare_exchange_weak(remaining, remaining - 1)) {
+        }
         return;
     }
     lastUploadCount_ = now;
+    // Under the scan's write lock: a batch it wrote and has not yet added to the count
+    // would otherwise be counted twice, and a pass would end on "剩余1个".
+    std::lock_guard lock(writeMutex_);
     std::int64_t count = 0;
     BackupCountPending(backupDb(), userName(), count);
     remainingCount_ = count > 0 ? count - 1 : 0;

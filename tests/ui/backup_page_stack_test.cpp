@@ -18,6 +18,7 @@
 #include "app/preferences_store.h"
 #include "app/single_instance.h"
 #include "backup/restore_order.h"
+#include "backup/restore_status.h"
 #include "cli_fixture.h"
 #include "ui/backup/backup_page.h"
 #include "ui/chooser/check_tree_window.h"
@@ -225,6 +226,9 @@ TEST_F(BackupPageStack, ARestoreOrderThatFailedIsToldInTheRestoreLine) {
         state["faults"]["cloud"]["addflow.json"] = {{"close", true}};
     });
     open();
+    // The page reads the restore status as it starts; the order's answer comes after it.
+    ASSERT_TRUE(WaitUntil([&] { return text("正在恢复") == Q(kNoRestoreTaskText); }, kPatienceMs))
+        << Utf8(text("正在恢复"));
     click(page.get(), "恢复");
     QWidget* restore = opened("restore");
     ASSERT_NE(restore, nullptr);
