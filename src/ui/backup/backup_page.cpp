@@ -394,6 +394,16 @@ void BackupPage::showMessage(const QString& text) {
     ShowMessage(this, text);
 }
 
+void BackupPage::handedOver(HandOver taken, const std::string& path) {
+    if (!started_) return;
+    if (taken == HandOver::FolderAdded) {
+        engine_->folders.reload();
+        engine_->engine.applyFolderChoice(FolderChoice{{}, {path}});
+    } else if (taken == HandOver::FileRecorded) {
+        engine_->engine.startUpload();
+    }
+}
+
 bool BackupPage::clearRecords() {
     if (started_) engine_->engine.clearRecords();
     return started_;

@@ -13,6 +13,7 @@
 #include "app/single_instance.h"
 #include "backup/backup_events.h"
 #include "backup/box_capacity.h"
+#include "backup/hand_over.h"
 #include "foundation/retirement.h"
 #include "foundation/settings_file.h"
 #include "ui/backup/backup_snapshot.h"
@@ -46,6 +47,9 @@ public:
     void start();
     bool backupRunning() const { return backupRunning_; }
     bool clearRecords();  // through the started engine; false before it started
+    // A path handed over by a second start, already taken into the stored lists: the
+    // started engine watches and scans a new folder, or sends a newly pending file.
+    void handedOver(HandOver taken, const std::string& path);
 
     // The events, on the page's thread (page_events.h and its siblings queue them here);
     // a count reaches the page only while the upload is active.

@@ -153,6 +153,7 @@ void MainWindow::takeHandOver(const std::string& payload) {
     OnUiThread(this, [this, payload] {
         const HandOver taken = TakeHandOver(app_, settings_, payload);
         if (taken == HandOver::Refused) SuperLogWrite(2, "交给本程序的路径无法备份");
+        backupPage_->handedOver(taken, payload.substr(0, payload.find('\0')));
     });
 }
 
