@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include "foundation/glib_handles.h"
+
 extern char** environ;
 
 namespace zorvane {
@@ -26,16 +28,6 @@ struct ConnectionClose {
     }
 };
 using Connection = std::unique_ptr<GDBusConnection, ConnectionClose>;
-
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using GText = std::unique_ptr<char, GFree>;
-
-struct VariantUnref {
-    void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
 
 struct SpawnActions {
     SpawnActions() { posix_spawn_file_actions_init(&actions); }
@@ -65,7 +57,7 @@ bool ShowItem(const std::string& path) {
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&uris, "s", uri.get());
-    Variant reply(
+    GVariantHandle reply(
         g_dbus_connection_call_sync(bus.get(), kFileManagerName, kFileManagerPath, kFileManagerName,
                                     "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
                                     G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "foundation/super_log.h"
-#include "session/glib_handles.h"
+#include "foundation/glib_handles.h"
 
 namespace zorvane {
 namespace {

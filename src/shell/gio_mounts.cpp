@@ -5,24 +5,10 @@
 #include <memory>
 #include <stop_token>
 
+#include "foundation/glib_handles.h"
+
 namespace zorvane {
 namespace {
-
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Object = std::unique_ptr<T, ObjectUnref>;
-
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using GText = std::unique_ptr<char, GFree>;
-
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
 
 struct Cancel {
     GCancellable* cancellable;
@@ -101,13 +87,13 @@ struct PasswordAnswer {
     }
 };
 
-MountOutcome Failure(const Error& error) {
+MountOutcome Failure(const GErrorHandle& error) {
     if (!error) return {-1, "", ""};
     return {error->code == 0 ? -1 : error->code, error->message ? error->message : "", ""};
 }
 
 std::string RootUriOf(GMount* mount) {
-    Object<GFile> root(g_mount_get_root(mount));
+    GObjectHandle<GFile> root(g_mount_get_root(mount));
     GText uri(g_file_get_uri(root.get()));
     return uri ? uri.get() : "";
 }
@@ -116,11 +102,11 @@ std::string RootUriOf(GMount* mount) {
 
 std::vector<std::string> ListMountedShares() {
     CallContext call({});
-    Object<GVolumeMonitor> monitor(g_volume_monitor_get());
+    GObjectHandle<GVolumeMonitor> monitor(g_volume_monitor_get());
     std::vector<std::string> uris;
     GList* mounts = g_volume_monitor_get_mounts(monitor.get());
     for (GList* item = mounts; item; item = item->next) {
-        Object<GMount> mount(G_MOUNT(item->data));
+        GObjectHandle<GMount> mount(G_MOUNT(item->data));
         std::string uri = RootUriOf(mount.get());
         if (!uri.empty()) uris.push_back(std::move(uri));
     }
@@ -130,8 +116,8 @@ std::vector<std::string> ListMountedShares() {
 
 MountOutcome MountShare(const DriveTarget& target, std::stop_token stop) {
     CallContext call(std::move(stop));
-    Object<GFile> file(g_file_new_for_uri(target.uri.c_str()));
-    Object<GMountOperation> operation(g_mount_operation_new());
+    GObjectHandle<GFile> file(g_file_new_for_uri(target.uri.c_str()));
+    GObjectHandle<GMountOperation> operation(g_mount_operation_new());
     PasswordAnswer answer{target};
     g_signal_connect(operation.get(), "ask-password", G_CALLBACK(PasswordAnswer::ask), &answer);
     g_signal_connect(operation.get(), "ask-question", G_CALLBACK(PasswordAnswer::question),
@@ -143,13 +129,13 @@ MountOutcome MountShare(const DriveTarget& target, std::stop_token stop) {
     call.runUntil(pending.done);
     GError* raw = nullptr;
     const bool mounted = g_file_mount_enclosing_volume_finish(file.get(), pending.result, &raw);
-    Error error(raw);
+    GErrorHandle error(raw);
     g_signal_handlers_disconnect_by_data(operation.get(), &answer);
     if (!mounted && !g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_ALREADY_MOUNTED))
         return Failure(error);
 
     raw = nullptr;
-    Object<GMount> mount(g_file_find_enclosing_mount(file.get(), call.cancellable(), &raw));
+    GObjectHandle<GMount> mount(g_file_find_enclosing_mount(file.get(), call.cancellable(), &raw));
     error.reset(raw);
     if (!mount) return Failure(error);
     return {0, "", RootUriOf(mount.get())};
@@ -157,10 +143,10 @@ MountOutcome MountShare(const DriveTarget& target, std::stop_token stop) {
 
 MountOutcome UnmountShare(const std::string& uri, std::stop_token stop) {
     CallContext call(std::move(stop));
-    Object<GFile> file(g_file_new_for_uri(uri.c_str()));
+    GObjectHandle<GFile> file(g_file_new_for_uri(uri.c_str()));
     GError* raw = nullptr;
-    Object<GMount> mount(g_file_find_enclosing_mount(file.get(), call.cancellable(), &raw));
-    Error error(raw);
+    GObjectHandle<GMount> mount(g_file_find_enclosing_mount(file.get(), call.cancellable(), &raw));
+    GErrorHandle error(raw);
     if (!mount && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_NOT_MOUNTED)) return {};
     if (!mount) return Failure(error);
 

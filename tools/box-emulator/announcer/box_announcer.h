@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "announced_box.h"
-#include "session/glib_handles.h"
+#include "foundation/glib_handles.h"
 
 namespace zorvane {
 

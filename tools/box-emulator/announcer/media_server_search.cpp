@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "session/glib_handles.h"
+#include "foundation/glib_handles.h"
 
 namespace zorvane {
 namespace {

@@ -39,4 +39,10 @@ struct GErrorFree {
 
 using GErrorHandle = std::unique_ptr<GError, GErrorFree>;
 
+struct GVariantUnref {
+    void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+
+using GVariantHandle = std::unique_ptr<GVariant, GVariantUnref>;
+
 }  // namespace zorvane
