@@ -1,11 +1,11 @@
 // The UI thread's longest stall while the backup engine scans and uploads:
 //   ui_stall DATA_FOLDER TREE HOST PORT MACHINE_ID FILES
 // with the box account in $ZV_USER and $ZV_PASSWORD_CIPHER and the pauses from the
-// settings file. The program's window is shown; every engine event reaches it through
-// OnUiThread as the tray tip; a heartbeat timer beats every 5 ms on the UI thread. From
-// the engine's start until every one of the FILES files of TREE is uploaded, the largest
-// gap between two beats is the stall. Prints the stall and the median gap in ms, the
-// beats, the gaps over 50 ms, the seconds the backup took, then the rows uploaded and
+// settings file. The program's main window is shown; its backup page's engine backs TREE
+// up, every event reaching the page through OnUiThread; a heartbeat timer beats every 5 ms
+// on the UI thread. From the window's first paint until every one of the FILES files is
+// uploaded, the largest gap between two beats is the stall. Prints the stall and the median gap in
+// ms, the beats, the gaps over 50 ms, the seconds the backup took, then the rows uploaded and
 // failed.
 
 #include <QApplication>
@@ -24,7 +24,6 @@
 #include "foundation/backup_store.h"
 #include "ui/app/look.h"
 #include "ui/main_window/main_window.h"
-#include "ui/text.h"
 #include "ui/ui_thread.h"
 
 namespace {
@@ -34,51 +33,25 @@ constexpr int kBeatMs = 5;
 constexpr double kStallMs = 50;  // a gap a user notices as a stuck window
 constexpr auto kBackupLimit = std::chrono::minutes(15);
 
-// The main window the program shows while it backs up, with its tray tip.
+// The main window the program shows while it backs up; its backup page runs the engine.
 class ShownWindow {
 public:
-    ShownWindow(zorvane::AppState& app, const zorvane::Settings& settings) : window_(app, settings) {
+    ShownWindow(zorvane::AppState& app, const zorvane::Settings& settings)
+        : window_(app, settings) {
         window_.start();
     }
-    QObject* target() { return &window_; }
     bool exposed() const { return window_.windowHandle() && window_.windowHandle()->isExposed(); }
-    void showBackupTip(const QString& title, const QString& text) {
-        window_.showBackupTip(title, text);
-    }
-    void setBackupRunning(bool running) { window_.setBackupRunning(running); }
 
 private:
     zorvane::ui::MainWindow window_;
 };
 
-// Every event of the engine goes to the window on its thread, as the main window's
-// observer does.
-class WindowObserver : public zorvane::BackupObserver {
-public:
-    explicit WindowObserver(ShownWindow& window) : window_(window) {}
-
-    void post(zorvane::BackupCommand command) override {
-        const bool running = command != zorvane::BackupCommand::BackupIdle;
-        zorvane::ui::OnUiThread(window_.target(),
-                                [this, running] { window_.setBackupRunning(running); });
-    }
-    void taskLine(std::string_view text) override {
-        zorvane::ui::OnUiThread(window_.target(), [this, line = zorvane::ui::Q(text)] {
-            window_.showBackupTip(QStringLiteral("泽瓦管家"), QStringLiteral("正在备份:") + line);
-        });
-    }
-    void errorReportAvailable(bool) override {}
-
-private:
-    ShownWindow& window_;
-};
-
-// Until every file is uploaded or failed and the engine rests; false past the limit.
-bool WaitForBackup(zorvane::BackupEngine& engine, const std::string& db, const std::string& user,
-                   long long files) {
+// Until every file is uploaded or failed; false past the limit. The page's engine is the
+// program's own, so its progress is read where it lands, in the records.
+bool WaitForBackup(const std::string& db, const std::string& user, long long files) {
     const auto deadline = Clock::now() + kBackupLimit;
     while (Clock::now() < deadline) {
-        if (!engine.waitUntilIdle(std::chrono::milliseconds(200))) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         zorvane::BackupCounts counts;
         if (zorvane::BackupCountStates(db, user, counts) && counts.pending == 0 &&
             counts.uploaded + counts.failed >= files)
@@ -102,14 +75,13 @@ int main(int argc, char** argv) {
     zorvane::ui::ApplyLook(qt);
     const zorvane::Settings settings = zorvane::LoadSettingsFile(zorvane::SettingsFilePath());
 
+    // The chosen folder is stored for the account: the main window's backup page backs it
+    // up with its own engine, every event marshalled to the window as in the program.
+    zorvane::bench::EngineParts parts(app, settings);
     ShownWindow window(app, settings);
     // In the program the window is up and painted, its fonts loaded, before a backup starts.
     while (!window.exposed()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
-    WindowObserver observer(window);
-    zorvane::bench::EngineParts parts(app, settings);
-    zorvane::BackupEngine engine(zorvane::BackupAccountOf(app), parts.session, parts.folders,
-                                 settings, observer, zorvane::bench::BenchTiming(settings));
 
     std::vector<double> gaps;  // ms
     gaps.reserve(1 << 16);
@@ -125,11 +97,10 @@ int main(int argc, char** argv) {
 
     std::atomic<bool> done{false};
     const auto start = Clock::now();
-    engine.start();
     lastBeat = Clock::now();
     heartbeat.start();
     std::jthread waiter([&] {
-        done = WaitForBackup(engine, app.backupDb(), app.userName, files);
+        done = WaitForBackup(app.backupDb(), app.userName, files);
         zorvane::ui::OnUiThread(&qt, [] { QApplication::quit(); });
     });
     qt.exec();

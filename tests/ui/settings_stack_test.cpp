@@ -157,6 +157,8 @@ TEST_F(SettingsStack, ANameTheBoxWouldRefuseIsExplainedAndNotSent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         field("名称")->setText(c.name);
+        // A click on a disabled button (the page still loading) would ask nothing.
+        ASSERT_TRUE(WaitUntil([&] { return button(page.get(), "确认设置")->isEnabled(); }));
         MessageAnswerer answerer;
         QTest::mouseClick(button(page.get(), "确认设置"), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return !answerer.said().empty(); }));

@@ -64,16 +64,17 @@ bool DesktopProgram::begin() {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         SuperLogWrite(1, "没有系统托盘：登录对话框不藏在托盘后，关闭按钮把主窗口最小化");
 
-    // The folders come before the update check: an installer it fetches goes into the data
-    // folder.
+    // The update check needs only the settings: it runs while the environment is read (the
+    // data folder an installer goes into is known before any answer is shown).
+    checkForUpdate();
     if (PrepareEnvironment(app_, settings_, commandLine, WithoutNetwork::Stop) ==
         StartUpResult::NoNetwork) {
+        updateCheck_ = {};
         ShowMessage(nullptr, Q(kNoNetworkMessage));
         step_ = ProgramStep::Ended;
         exitCode_ = 1;
         return false;
     }
-    checkForUpdate();
     return true;
 }
 

@@ -5,9 +5,9 @@
 //   Starting ─ another instance answers ─> it takes over (brought forward / hand-over) ─> Ended
 //      │ first
 //      v
-//   environment ─ no usable address ─> "请检查您的网络，电脑是否联网！" ─> Ended
-//      v
-//   CheckingUpdate (worker) ─ newer version ─> Updating: update dialog ─ closed ─> Ended
+//   CheckingUpdate (worker; meanwhile the environment: no usable address ─>
+//      │            "请检查您的网络，电脑是否联网！" ─> Ended)
+//      │ newer version ─> Updating: update dialog ─ closed ─> Ended
 //      │ none, no answer, or none within 5 s
 //      v
 //   LoggingIn ─ Cancel ─> Ended
