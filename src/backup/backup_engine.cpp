@@ -6,6 +6,7 @@
 #include "backup/folder_rules.h"
 #include "foundation/background_thread.h"
 #include "foundation/backup_store.h"
+#include "foundation/sqlite_db.h"
 
 namespace zorvane {
 
@@ -115,6 +116,8 @@ void BackupEngine::submit(Request request) {
 }
 
 void BackupEngine::control(std::stop_token) {
+    // Ends after the workers, whose connections come and go with their threads.
+    const DbKeepOpen backupDbOpen(backupDb(), DbTable::Backup);
     for (;;) {
         Request request{EngineCommand::Start};
         {

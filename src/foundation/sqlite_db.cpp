@@ -92,6 +92,12 @@ bool CreatePrivateFile(const std::string& path, struct stat& info) {
     return fd && ::fstat(fd.get(), &info) == 0;
 }
 
+bool CreateTableOf(sqlite3* db, DbTable table) {
+    return table == DbTable::Config   ? CreateConfigTable(db)
+           : table == DbTable::Backup ? CreateBackupTable(db)
+                                      : CreateDownloadTable(db);
+}
+
 // Connections of one thread, least recently used first; closed when the thread ends.
 class ConnectionCache {
 public:
@@ -223,6 +229,21 @@ std::string ColumnText(sqlite3_stmt* statement, int index) {
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
 
+DbKeepOpen::DbKeepOpen(const std::string& path, DbTable table) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && !CreatePrivateFile(path, info)) return;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    db_.reset(raw);
+    // Held in WAL mode, the connection keeps its shared lock on the file between statements.
+    if (rc != SQLITE_OK || Exec(raw, "PRAGMA journal_mode=WAL;") != SQLITE_OK) {
+        db_.reset();
+        return;
+    }
+    CreateTableOf(raw, table);
+}
+
 DbOperation::DbOperation(const std::string& path) : connection_(threadConnections.acquire(path)) {}
 
 DbOperation::~DbOperation() {
@@ -289,10 +310,7 @@ DbStatus DbOperation::writeOnce(DbTable table, DbPause pause, const std::functio
 DbStatus DbOperation::settle(DbTable table, DbStatus status, const std::string& error) {
     if (error.find("no such table") != std::string::npos) {
         sqlite3* db = connection_->db.get();
-        const bool created = table == DbTable::Config   ? CreateConfigTable(db)
-                             : table == DbTable::Backup ? CreateBackupTable(db)
-                                                        : CreateDownloadTable(db);
-        if (created) return DbStatus::MissingTable;
+        if (CreateTableOf(db, table)) return DbStatus::MissingTable;
         status = DbStatus::Failed;
     }
     if (status == DbStatus::Failed) keep_ = false;

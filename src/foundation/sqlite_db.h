@@ -70,10 +70,20 @@ using RowReader = std::function<void(sqlite3_stmt*)>;
 
 class CachedConnection;
 
-// One call of a store on this thread's connection to `path`; the file is created with mode
-// 0600 when missing, and a connection opened afresh first brings rows stored in earlier
-// forms up to date (UpgradeStoredForms). Afterwards the connection goes back to the thread's cache,
-// or is closed when a failure may have left it unusable.
+// One connection to `path` in WAL mode, open for the holder's lifetime, with `table` made if
+// it is missing. SQLite checkpoints and removes the WAL when the last connection to a file
+// closes, under an exclusive lock: each worker ending its thread would otherwise make one
+// starting beside it wait a whole pause (and the next make the WAL again). Workers that
+// start together on a new file would likewise all find the table missing, and all but the
+// one making it wait.
+class DbKeepOpen {
+public:
+    DbKeepOpen(const std::string& path, DbTable table);
+
+private:
+    SqliteHandle db_;
+};
+
 class DbOperation {
 public:
     explicit DbOperation(const std::string& path);

@@ -538,6 +538,31 @@ TEST_F(DatabaseTest, RowsKeyedInTheFormerFormAreRekeyedWhenTheFileOpens) {
     EXPECT_EQ(Column(raw(backup()), "PRAGMA user_version"), std::vector<std::string>{"1"});
 }
 
+// The last connection to close checkpoints and removes the WAL under an exclusive lock, which
+// a reader opening the file at that moment waits out a whole pause: a worker's thread that
+// ends while the file is held open leaves that to the holder. Workers starting together on
+// a new file would all find its table missing.
+TEST_F(DatabaseTest, AFileHeldOpenKeepsItsWalWhileWorkersComeAndGo) {
+    const std::string wal = backup() + "-wal";
+    const auto workerWrites = [&](const std::string& path) {
+        std::jthread([&] { EXPECT_TRUE(BackupInsertIfAbsent(backup(), Record(path))); }).join();
+    };
+    workerWrites("/first");
+    EXPECT_FALSE(fs::exists(wal));
+    {
+        const DbKeepOpen held(backup(), DbTable::Backup);
+        workerWrites("/second");
+        EXPECT_TRUE(fs::exists(wal));
+        EXPECT_EQ(paths(), (std::set<std::string>{"/first", "/second"}));
+    }
+    EXPECT_FALSE(fs::exists(wal));
+    EXPECT_EQ(paths(), (std::set<std::string>{"/first", "/second"}));
+
+    // Held from its start, a new file has its table before any worker looks for it.
+    const DbKeepOpen held(download(), DbTable::Download);
+    EXPECT_TRUE(hasTable(download(), "downloadlist"));
+}
+
 TEST_F(DatabaseTest, ConcurrentWritersLoseNothing) {
     createTables();
     constexpr int kRowsPerThread = 500;
