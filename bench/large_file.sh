@@ -24,18 +24,19 @@ link_rounds=${LINK_ROUNDS:-2}
 . "$root/bench/stack_home.sh"
 bench_stack "$build"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorvane-bench.XXXXXX")
-store=$ZV_STACK/box/$serial/webdav
+box=$ZV_STACK/box/$serial
 # A shared stack must not keep two copies of the file.
 trap 'tc qdisc del dev lo root 2>/dev/null || true
-      ! mountpoint -q "$store" || umount "$store"
-      rm -rf "$work" "$share" "$store/curl-copy.bin"' EXIT
-mkdir "$work/big" "$work/store"
-# The box's storage in memory while the rounds run, for both sides: on this machine's disk
-# the gigabyte written twice (the pieces, then the box's join) waits on write-back, and
-# the figure would measure the peer's disk rather than the client.
-cp -a "$store/." "$work/store/"
-mount -t tmpfs -o "size=$((size_mb * 4))m" zorvane-bench-box "$store"
-cp -a "$work/store/." "$store/"
+      ! mountpoint -q "$box" || umount "$box"
+      rm -rf "$work" "$share" "$box/webdav/curl-copy.bin"' EXIT
+mkdir "$work/big" "$work/box"
+# The box's storage (its shares and the pieces it joins) in memory while the rounds run, for
+# both sides: on this machine's disk the gigabyte written twice (the pieces, then the box's
+# join) waits on write-back, and the figure would measure the peer's disk rather than the
+# client. One file system for both, as on the box: the join copies within it.
+cp -a "$box/." "$work/box/"
+mount -t tmpfs -o "size=$((size_mb * 4))m" zorvane-bench-box "$box"
+cp -a "$work/box/." "$box/"
 head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$work/big/file.bin"
 
 cli=$build/bin/zorvane-cli
@@ -47,7 +48,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 rounds() {
   : >"$work/ours" && : >"$work/peer"
   for round in $(seq 1 "$1"); do
-    rm -rf "$share" "$store/curl-copy.bin" "${work:?}/home"
+    rm -rf "$share" "$box/webdav/curl-copy.bin" "${work:?}/home"
     bench_home "$work"
     bench_settings 0 "${PROFILE:-full}"
     $cli login --user "$ZV_USER" --password-stdin --remember <<<"$ZV_PASSWORD" >/dev/null

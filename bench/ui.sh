@@ -3,7 +3,8 @@
 # (minimal_dialog: one Chinese label in the program's font, so both load the CJK font)
 # started the same way:
 #   (a) cold start: from the fork to the login dialog's window mapped (window_wait, our
-#       own X client), UI_RUNS runs of each, alternating, median;
+#       own X client), UI_RUNS runs of each, alternating, median; and the dialog again
+#       with the libraries the program links (minimal_dialog_linked), what they alone add;
 #   (b) VmRSS of the main window idle UI_IDLE_S seconds after it logged in by itself
 #       (account stored with --remember --auto by zorvane-cli), beside the dialog's
 #       VmRSS after the same idle time;
@@ -27,7 +28,7 @@ if [ "${2:-}" != "--inside" ]; then
   command -v Xvfb >/dev/null || "$root/scripts/install-deps"
   cmake -S "$root" -B "$build" -DZORVANE_BENCH=ON >/dev/null
   cmake --build "$build" -j 2 --target zorvane zorvane-cli box-emulator box-announcer \
-    box-htpasswd minimal_dialog window_wait ui_stall >/dev/null
+    box-htpasswd minimal_dialog minimal_dialog_linked window_wait ui_stall >/dev/null
   exec "$root/scripts/netns-run" "$0" "$build" --inside
 fi
 runs=${UI_RUNS:-7}
@@ -62,6 +63,7 @@ bench_display "$work"
 
 program=$build/bin/zorvane
 peer=$build/bin/minimal_dialog
+linked=$build/bin/minimal_dialog_linked
 wait_window() { "$build/bin/window_wait" "$@"; }
 # Ends the program shown last and waits until it is gone.
 end_shown() {
@@ -77,6 +79,7 @@ rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 rm -rf "$XDG_DATA_HOME" "$XDG_CONFIG_HOME/zorvane"
 : >"$work/program.ms"
 : >"$work/peer.ms"
+: >"$work/linked.ms"
 for _ in $(seq 1 "$runs"); do
   if read -r ms shown < <(wait_window "$login_title" 20 "$program" 2>>"$work/errors"); then
     echo "$ms" >>"$work/program.ms"
@@ -86,9 +89,14 @@ for _ in $(seq 1 "$runs"); do
     echo "$ms" >>"$work/peer.ms"
   fi
   end_shown
+  if read -r ms shown < <(wait_window "$peer_title" 20 "$linked" "$peer_title" 2>>"$work/errors"); then
+    echo "$ms" >>"$work/linked.ms"
+  fi
+  end_shown
 done
 program_ms=$(median <"$work/program.ms")
 peer_ms=$(median <"$work/peer.ms")
+linked_ms=$(median <"$work/linked.ms")
 
 # (b) The stored account logs in by itself; the main window then rests.
 $build/bin/zorvane-cli login --user "$ZV_USER" --password-stdin --remember --auto \
@@ -111,6 +119,8 @@ end_shown
 kib_to_mib() { awk -v k="$1" 'BEGIN { if (k == "-") print "-"; else printf "%.1f", k / 1024 }'; }
 figure "UI cold start to the login dialog" "$program_ms" ms "minimal Qt dialog" "$peer_ms" \
   "<= 1.5 x the peer"
+figure "UI cold start, the dialog with the program's libraries" "$linked_ms" ms \
+  "minimal Qt dialog" "$peer_ms"
 figure "UI VmRSS after ${idle_s} s idle" "$(kib_to_mib "$program_kib")" MiB "minimal Qt dialog" \
   "$(kib_to_mib "$peer_kib")" "< 2 x the peer, < 80 MB"
 
@@ -134,6 +144,8 @@ figure "UI stall at the 99th percentile, backup of $files files" "${stall[10]}" 
 figure "UI longest stall, backup of $files files" "${stall[0]}" ms "" "" "< 50 ms"
 echo "cold start to the login dialog mapped, median of $runs: zorvane $program_ms ms," \
   "minimal Qt dialog $peer_ms ms; ratio $(ratio "$program_ms" "$peer_ms") (target <= 1.5)"
+echo "  the same dialog with the program's libraries linked and never called: $linked_ms ms;" \
+  "ratio $(ratio "$linked_ms" "$peer_ms")"
 echo "VmRSS after ${idle_s} s idle: zorvane main window $(mib "$program_kib")," \
   "minimal Qt dialog $(mib "$peer_kib"); ratio $(ratio "$program_kib" "$peer_kib")" \
   "(target < 2 and < 80 MB)"
