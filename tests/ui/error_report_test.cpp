@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -141,6 +142,15 @@ TEST_F(ErrorReportWindow, EachRowShowsFileFolderReasonAndAdviceOfItsFailureClass
     EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(),
               QStringLiteral("  失败原因"));
     EXPECT_EQ(list->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("  操 作"));
+}
+
+// The window is hidden by its base class after the dialog's own members are gone; a list
+// with a layout still pending (as every new report leaves it) asks its model for rows then.
+TEST_F(ErrorReportWindow, ClosingWithTheListsLayoutPendingReadsNoReportThatIsGone) {
+    open();
+    static_cast<QTableView*>(list)->verticalHeader()->reset();
+    dialog.reset();
+    EXPECT_FALSE(closedWith.has_value());
 }
 
 // Below the reason line (a 13 px line of 22 px) the advice wraps in its column: each row

@@ -41,7 +41,11 @@ ErrorReportDialog::ErrorReportDialog(const AppState& app, ReportClosed closed, Q
     });
 }
 
-ErrorReportDialog::~ErrorReportDialog() = default;
+// The base class hides the window once the report is gone, and a list with its layout still
+// pending asks the model for rows then: the model lets go of the report first.
+ErrorReportDialog::~ErrorReportDialog() {
+    model_->setReport(nullptr);
+}
 
 void ErrorReportDialog::build() {
     QWidget* body = this->body();
