@@ -84,6 +84,10 @@ private:
     SqliteHandle db_;
 };
 
+// One call of a store on this thread's connection to `path`; the file is created with mode
+// 0600 when missing, and a connection opened afresh first brings rows stored in earlier
+// forms up to date (UpgradeStoredForms). Afterwards the connection goes back to the thread's cache,
+// or is closed when a failure may have left it unusable.
 class DbOperation {
 public:
     explicit DbOperation(const std::string& path);
