@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "address_context.h"
 #include "device_description.h"
 
 namespace zorvane {
@@ -16,21 +17,8 @@ BoxAnnouncer::BoxAnnouncer(std::string folder) : folder_(std::move(folder)) {}
 GUPnPContext* BoxAnnouncer::contextFor(const std::string& address) {
     if (auto found = contexts_.find(address); found != contexts_.end()) return found->second.get();
 
-    GObjectHandle<GInetAddress> inet(g_inet_address_new_from_string(address.c_str()));
-    if (!inet) {
-        std::cerr << "box-announcer: not an address: " << address << "\n";
-        return nullptr;
-    }
-    GError* raw = nullptr;
-    GObjectHandle<GUPnPContext> context(
-        gupnp_context_new_for_address(inet.get(), 0, GSSDP_UDA_VERSION_1_0, &raw));
-    GErrorHandle error(raw);
-    if (!context) {
-        std::cerr << "box-announcer: no context on " << address << ": " << error->message << "\n";
-        return nullptr;
-    }
-    // libsoup would send even requests to local addresses through an http_proxy.
-    soup_session_set_proxy_resolver(gupnp_context_get_session(context.get()), nullptr);
+    GObjectHandle<GUPnPContext> context = NewAddressContext(address);
+    if (!context) return nullptr;
     return contexts_.emplace(address, std::move(context)).first->second.get();
 }
 

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "address_context.h"
 #include "foundation/glib_handles.h"
 
 namespace zorvane {
@@ -32,21 +33,8 @@ gboolean QuitLoop(gpointer loop) {
 }  // namespace
 
 int RunMediaServerSearch(const std::string& address, int seconds) {
-    GObjectHandle<GInetAddress> inet(g_inet_address_new_from_string(address.c_str()));
-    if (!inet) {
-        std::cerr << "box-announcer: not an address: " << address << "\n";
-        return -1;
-    }
-    GError* raw = nullptr;
-    GObjectHandle<GUPnPContext> context(
-        gupnp_context_new_for_address(inet.get(), 0, GSSDP_UDA_VERSION_1_0, &raw));
-    GErrorHandle error(raw);
-    if (!context) {
-        std::cerr << "box-announcer: no context on " << address << ": " << error->message << "\n";
-        return -1;
-    }
-    // The descriptions are fetched from local addresses, never through an http_proxy.
-    soup_session_set_proxy_resolver(gupnp_context_get_session(context.get()), nullptr);
+    GObjectHandle<GUPnPContext> context = NewAddressContext(address);
+    if (!context) return -1;
 
     GObjectHandle<GUPnPControlPoint> point(
         gupnp_control_point_new(context.get(), "urn:schemas-upnp-org:device:MediaServer:1"));
