@@ -164,11 +164,8 @@ TEST_F(ServicesSettings, WifiApplySendsWhatTheChangeNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.story);
         stack.resetState();
-        editState([&](nlohmann::json& state) {
-            state["boxes"][0]["wifi"] = {
-                {"status", c.loadedOn ? "1" : "0"}, {"ssid", "zorvane"}, {"password", "12345678"}};
-            if (c.failing) state["faults"]["box"][c.failing] = {{"result", "1"}};
-        });
+        boxAccessPoint(c.loadedOn);
+        if (c.failing) boxFault(c.failing, {{"result", "1"}});
         RecordingPage page;
         BoxNetworkController network(session, page);
         network.load();
