@@ -82,7 +82,13 @@ constexpr int kTransferPollMs = 1000;
 
 }  // namespace
 
-StoppableTransfer::StoppableTransfer(CURL* curl) : curl_(curl), multi_(curl_multi_init()) {
+StoppableTransfer::StoppableTransfer(CURL* curl)
+    : curl_(curl), multi_(curl_multi_init()), ownMulti_(true) {
+    added_ = multi_ && curl_multi_add_handle(multi_, curl_) == CURLM_OK;
+}
+
+StoppableTransfer::StoppableTransfer(CURL* curl, CURLM* multi)
+    : curl_(curl), multi_(multi), ownMulti_(false) {
     added_ = multi_ && curl_multi_add_handle(multi_, curl_) == CURLM_OK;
 }
 
@@ -91,7 +97,7 @@ StoppableTransfer::~StoppableTransfer() {
     // its own instead of being waited for here.
     if (stopped_) curl_easy_setopt(curl_, CURLOPT_QUICK_EXIT, 1L);
     if (added_) curl_multi_remove_handle(multi_, curl_);
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_ && ownMulti_) curl_multi_cleanup(multi_);
 }
 
 CURLcode StoppableTransfer::perform(std::stop_token stop) {

@@ -38,6 +38,8 @@ Curl NewFetchHandle(const std::string& url);
 class StoppableTransfer {
 public:
     explicit StoppableTransfer(CURL* curl);
+    // In `multi`, which keeps the connection for the next transfer of the handle.
+    StoppableTransfer(CURL* curl, CURLM* multi);
     ~StoppableTransfer();
     StoppableTransfer(const StoppableTransfer&) = delete;
     StoppableTransfer& operator=(const StoppableTransfer&) = delete;
@@ -49,9 +51,15 @@ public:
 private:
     CURL* curl_;
     CURLM* multi_;
+    bool ownMulti_;
     bool added_ = false;
     bool stopped_ = false;
 };
+
+struct CurlMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
 // One transfer of `curl` as StoppableTransfer runs it.
 CURLcode PerformStoppable(CURL* curl, std::stop_token stop);

@@ -22,6 +22,7 @@
 #include "foundation/super_log.h"
 #include "foundation/text.h"
 #include "foundation/unique_fd.h"
+#include "protocol/dav_large_put.h"
 #include "protocol/propfind_listing.h"
 
 namespace zorvane {
@@ -77,9 +78,9 @@ private:
     std::stop_callback<Cut> cut_;
 };
 
-// neon asks for the body 8 KiB at a time; reading the file a mebibyte at a time spares
-// a system call per block, which is most of what a large piece costs besides the wire.
-constexpr std::size_t kReadAhead = 1 << 20;
+// neon asks for the body 8 KiB at a time; the bodies it sends (below kLargeWriteBodyBytes)
+// are read from the file in one go, sparing a system call per block.
+constexpr std::size_t kReadAhead = kLargeWriteBodyBytes;
 
 // Sends `request` and ends it; an answer outside 2xx is an error with its status line.
 int DispatchExpecting2xx(ne_session* session, ne_request* request) {
@@ -165,6 +166,16 @@ int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer,
     const long long offset = std::min<long long>(job.offset, size);
     const long long length = job.length < 0 ? size - offset : std::min(job.length, size - offset);
 
+    if (length >= kLargeWriteBodyBytes) {
+        const LargePut put{session.urlOf(job.remoteFilePath), session.credentials(), fd.get(),
+                           offset, length};
+        std::string failure;
+        const int result = session.largeWrites().put(put, observer, stop, failure);
+        if (result != 0)
+            SuperLogWrite(1, "FilePut::curl_put::ErrorCode:" + std::to_string(result) +
+                                 ", Request failed: " + failure);
+        return result;
+    }
     BodySource source{fd.get(), offset, length, 0, observer, &stop, session.get(), {}, 0, 0};
     session.useTimeouts(kDavTimeoutSeconds, kDavTimeoutSeconds);
     const CutOnStop cut(session, stop);
@@ -296,12 +307,22 @@ bool DavBoxSilent(int result) {
 
 BoxDavSession::BoxDavSession(const std::string& host, int port, DavCredentials credentials,
                              const char* scheme)
-    : credentials_(std::move(credentials)) {
+    : credentials_(std::move(credentials)),
+      origin_(std::string(scheme) + "://" +
+              (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+              std::to_string(port)) {
     ne_sock_init();
     session_ = ne_session_create(scheme, host.c_str(), port);
     useTimeouts(kDavTimeoutSeconds, kDavTimeoutSeconds);
     ne_set_server_auth(session_, SupplyCredentials, this);
     ne_set_notifier(session_, Notice, this);
+}
+
+std::string BoxDavSession::urlOf(const std::string& path) const { return origin_ + path; }
+
+LargeWriter& BoxDavSession::largeWrites() {
+    if (!largeWrites_) largeWrites_ = std::make_unique<LargeWriter>();
+    return *largeWrites_;
 }
 
 void BoxDavSession::Notice(void* self, ne_session_status status, const ne_session_status_info*) {

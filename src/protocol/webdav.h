@@ -48,6 +48,8 @@ inline constexpr int kDavRequestFailed = 1;
 // connection refused or never answered in time.
 bool DavBoxSilent(int result);
 
+class LargeWriter;
+
 // One neon session for one task, or for a whole pass once kept open, on the thread that
 // opened it.
 class BoxDavSession {
@@ -59,6 +61,13 @@ public:
     BoxDavSession& operator=(const BoxDavSession&) = delete;
 
     ne_session* get() const { return session_; }
+    // The address of `path` (escaped) on the box, and what the box's Basic authentication
+    // is answered with.
+    std::string urlOf(const std::string& path) const;
+    const DavCredentials& credentials() const { return credentials_; }
+    // What sends the session's large bodies, on a connection of its own that lives as
+    // long as the session.
+    LargeWriter& largeWrites();
 
     // The time-outs of the next requests. neon gives a connection its time-outs as it
     // opens it, so a connection opened under others is closed first.
@@ -84,6 +93,7 @@ private:
     static void Notice(void* self, ne_session_status status, const ne_session_status_info*);
 
     DavCredentials credentials_;
+    std::string origin_;  // scheme://host:port
     std::mutex connectionLock_;
     int connection_ = -1;  // the descriptor of neon's open connection
     bool cut_ = false;
@@ -93,6 +103,7 @@ private:
     std::unique_ptr<KnownFolders> known_;
     bool challenged_ = false;  // the box asked for the credentials once
     std::string upFront_;      // a kept session's credentials as a header line
+    std::unique_ptr<LargeWriter> largeWrites_;
 };
 
 std::unique_ptr<BoxDavSession> OpenBoxSession(const std::string& host, int port,

@@ -124,7 +124,8 @@ protected:
 // The same tree, a large file among it, through both profiles: the same files and rows.
 // Gentle asks as it always has: per item a session of its own, so a challenge, every
 // folder of the path and the file. Full asks once for the credentials and once for each
-// folder of the backup share, all over one connection.
+// folder of the backup share, all over one connection, and sends the large file's pieces
+// over one more.
 TEST_F(Profiles, FullLeavesWhatGentleLeavesWithFewerRequestsOverOneConnection) {
     const std::string big = docs + "/a/big.img";
     LargeFile(big, 4 * kTestPiece + 5, "piece at ", kTestPiece);
@@ -165,7 +166,7 @@ TEST_F(Profiles, FullLeavesWhatGentleLeavesWithFewerRequestsOverOneConnection) {
     EXPECT_EQ(DavRequests(gentle), gentleExpected);
     EXPECT_EQ(DavRequests(full), fullExpected);
     EXPECT_EQ(Count(full, "\" 401 "), 1);
-    EXPECT_EQ(relay.connections() - connectionsBefore, 1);
+    EXPECT_EQ(relay.connections() - connectionsBefore, 2);
     std::map<std::string, int> mkcols;
     for (const std::string& line : full) {
         const auto at = line.find("\"MKCOL /webdav/");

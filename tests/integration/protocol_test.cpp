@@ -289,12 +289,23 @@ TEST_F(Dav, AwkwardNamesTravelUnderThemselves) {
     EXPECT_EQ(onBox, std::set<std::string>(names.begin(), names.end()));
 }
 
+// Below kLargeWriteBodyBytes neon sends the body, from it libcurl: the same bytes arrive.
 TEST_F(Dav, ByteRangeSendsExactlyThoseBytes) {
-    UploadJob job{"/webdav/range/piece", localFile("whole", "0123456789"), "/webdav/range/"};
-    job.offset = 3;
-    job.length = 4;
-    ASSERT_EQ(FilePutQuiet(session, job), 0);
-    EXPECT_EQ(ReadFile(stack.storage(0) + "/range/piece"), "3456");
+    std::string whole(3 << 20, '\0');
+    for (std::size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<char>('a' + i % 23);
+    const std::string source = localFile("whole", whole);
+    const struct {
+        long long offset, length;
+    } ranges[] = {{3, 4}, {(1 << 20) + 3, (1 << 20) + 5}, {5, -1}};
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(std::to_string(range.offset) + " " + std::to_string(range.length));
+        UploadJob job{"/webdav/range/piece", source, "/webdav/range/"};
+        job.offset = range.offset;
+        job.length = range.length;
+        ASSERT_EQ(FilePutQuiet(session, job), 0);
+        EXPECT_EQ(ReadFile(stack.storage(0) + "/range/piece"),
+                  whole.substr(range.offset, range.length < 0 ? std::string::npos : range.length));
+    }
 }
 
 TEST_F(Dav, FolderOnlyJobs) {
@@ -331,20 +342,25 @@ TEST_F(Dav, FolderCreateTellsWhatTheBoxSaidOfTheLastFolder) {
     }
 }
 
+// Whichever library sends the body, the box's answer and the failure reach the caller
+// in the same words.
 TEST_F(Dav, StatusesAndTransportFailures) {
-    const UploadJob job{"/webdav/big", localFile("big", std::string(4096, 'b')), "/webdav/"};
-    stack.davFault("413");
-    EXPECT_EQ(FilePutQuiet(session, job), 413);
-    stack.davFault("507");
-    EXPECT_EQ(FilePutQuiet(session, job), 507);
-    stack.davFault("");
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{2 << 20}}) {
+        SCOPED_TRACE(size);
+        const UploadJob job{"/webdav/big", localFile("big", std::string(size, 'b')), "/webdav/"};
+        stack.davFault("413");
+        EXPECT_EQ(FilePutQuiet(session, job), 413);
+        stack.davFault("507");
+        EXPECT_EQ(FilePutQuiet(session, job), 507);
+        stack.davFault("");
 
-    BoxDavSession nowhere("127.0.0.1", 1, {"u", "p"});
-    EXPECT_EQ(FilePutQuiet(nowhere, job), 5);
+        BoxDavSession nowhere("127.0.0.1", 1, {"u", "p"});
+        EXPECT_EQ(FilePutQuiet(nowhere, job), 5);
 
-    // neon gives up after the one retry the credentials allow: its authentication code.
-    BoxDavSession wrong(stack.boxAddress(0), kDefaultBoxPort, {stack.var("ZV_USER"), "00"});
-    EXPECT_EQ(FilePutQuiet(wrong, job), 3);
+        // neon gives up after the one retry the credentials allow: its authentication code.
+        BoxDavSession wrong(stack.boxAddress(0), kDefaultBoxPort, {stack.var("ZV_USER"), "00"});
+        EXPECT_EQ(FilePutQuiet(wrong, job), 3);
+    }
 }
 
 TEST_F(Dav, UnreadableFileSendsNothing) {

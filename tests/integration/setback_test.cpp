@@ -326,17 +326,22 @@ TEST_F(Setbacks, StopEndsTheWaitForTheBoxAtOnce) {
 }
 
 // A box that took a file's whole body and never answers holds neither the engine's stop
-// nor its end: the wait for the answer is cut off.
+// nor its end: the wait for the answer is cut off, for a body neon sends and for one
+// sent in large writes.
 TEST_F(Setbacks, StopEndsTheWaitForAnUploadsAnswer) {
     const struct {
         const char* name;
+        std::size_t bodyBytes;
         bool stopFirst;  // else the engine is only destroyed
-    } cases[] = {{"stopped, then destroyed", true}, {"destroyed", false}};
-    relay.silentAtFirstUpload();
-    const std::string body = std::string(4096, '.') + "end";
-    WriteFile(docs + "/a.txt", body);
+    } cases[] = {{"4 KiB, stopped, then destroyed", 4096, true},
+                 {"4 KiB, destroyed", 4096, false},
+                 {"2 MiB, stopped, then destroyed", 2 << 20, true},
+                 {"2 MiB, destroyed", 2 << 20, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        relay.silentAtFirstUpload();
+        const std::string body = std::string(c.bodyBytes, '.') + "end";
+        WriteFile(docs + "/a.txt", body);
         auto engine =
             std::make_unique<BackupEngine>(account(), session, folders(), settings, page, timing);
         engine->start();
