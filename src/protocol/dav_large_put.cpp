@@ -138,7 +138,7 @@ int LargeWriter::put(const LargePut& put, PutObserver* observer, const std::stop
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // neon reaches the box directly; so does this.
     curl_easy_setopt(handle, CURLOPT_PROXY, "");
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(put.stallSeconds));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(put.connectSeconds));
     curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(handle, CURLOPT_USERNAME, put.credentials.userName.c_str());
     curl_easy_setopt(handle, CURLOPT_PASSWORD, put.credentials.passwordCipher.c_str());

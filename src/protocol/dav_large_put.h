@@ -24,6 +24,7 @@ struct LargePut {
     int fd = -1;  // the bytes offset .. offset + length of this file
     long long offset = 0;
     long long length = 0;
+    int connectSeconds = kDavTimeoutSeconds;
     int stallSeconds = kDavTimeoutSeconds;
 };
 

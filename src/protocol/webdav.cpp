@@ -154,6 +154,19 @@ ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
     return n;
 }
 
+int PutLarge(BoxDavSession& session, const std::string& remotePath, int fd, long long offset,
+             long long length, PutObserver* observer, const std::stop_token& stop) {
+    LargePut put{session.urlOf(remotePath), session.credentials(), fd, offset, length};
+    // A kept session connects within the quick time-out, as neon's connection does.
+    if (session.knownFolders()) put.connectSeconds = kDavQuickTimeoutSeconds;
+    std::string failure;
+    const int result = session.largeWrites().put(put, observer, stop, failure);
+    if (result != 0)
+        SuperLogWrite(1, "FilePut::curl_put::ErrorCode:" + std::to_string(result) +
+                             ", Request failed: " + failure);
+    return result;
+}
+
 int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer,
         const std::stop_token& stop) {
     UniqueFd fd(open(job.localPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -166,16 +179,8 @@ int Put(BoxDavSession& session, const UploadJob& job, PutObserver* observer,
     const long long offset = std::min<long long>(job.offset, size);
     const long long length = job.length < 0 ? size - offset : std::min(job.length, size - offset);
 
-    if (length >= kLargeWriteBodyBytes) {
-        const LargePut put{session.urlOf(job.remoteFilePath), session.credentials(), fd.get(),
-                           offset, length};
-        std::string failure;
-        const int result = session.largeWrites().put(put, observer, stop, failure);
-        if (result != 0)
-            SuperLogWrite(1, "FilePut::curl_put::ErrorCode:" + std::to_string(result) +
-                                 ", Request failed: " + failure);
-        return result;
-    }
+    if (length >= kLargeWriteBodyBytes)
+        return PutLarge(session, job.remoteFilePath, fd.get(), offset, length, observer, stop);
     BodySource source{fd.get(), offset, length, 0, observer, &stop, session.get(), {}, 0, 0};
     session.useTimeouts(kDavTimeoutSeconds, kDavTimeoutSeconds);
     const CutOnStop cut(session, stop);
