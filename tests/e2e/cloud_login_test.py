@@ -1,5 +1,9 @@
 """A box owner logs in through the cloud: the main window opens, and the cloud and then
-the box saw the login. A login the dialog refuses says why and opens nothing."""
+the box saw the login. A login the dialog refuses says why and opens nothing. The dialog
+comes up before the program loads what only a logged-in session needs."""
+
+import platform
+import unittest
 
 from desktop import LOGIN_TIME, LOGIN_TITLE, DesktopTest, main, wait_until
 
@@ -17,6 +21,14 @@ class CloudLogin(DesktopTest):
         self.assertEqual(login["boxAddress"], self.box.address(0))
         self.assertEqual(self.box.fields(login)["netstatus"], "1")
         self.assertEqual(self.box.fields(login)["username"], self.box.user)
+
+    # Only there are the libraries of a session bound on first use.
+    @unittest.skipUnless(platform.machine() == "x86_64", "bound at start on this machine")
+    def test_the_login_dialog_comes_up_without_the_webdav_library(self):
+        zorvane = self.launch()
+        zorvane.wait_for_window(LOGIN_TITLE)
+        self.assertTrue(zorvane.has_loaded("libQt6Widgets"))
+        self.assertFalse(zorvane.has_loaded("libneon"))
 
     def test_a_refused_login_says_why_and_stays_in_the_dialog(self):
         def box_offline(state):

@@ -300,6 +300,12 @@ class Program:
             pass
         self.process.wait()
 
+    def has_loaded(self, library):
+        """Whether a library whose file name begins with `library` is mapped in it."""
+        with open("/proc/%d/maps" % self.pid) as maps:
+            return any(os.path.basename(line.split()[-1]).startswith(library)
+                       for line in maps if "/" in line)
+
     def application(self):
         desktop = _atspi().Registry.getDesktop(0)
         for i in range(desktop.childCount):
