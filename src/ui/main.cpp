@@ -35,12 +35,14 @@ int main(int argc, char** argv) {
     const CommandLine commandLine =
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 
+    ui::DesktopProgram program(settings, commandLine);
+    // Its workers read the environment and ask for an update while the application is made.
+    program.prepare();
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("zorvane"));
     application.setQuitOnLastWindowClosed(false);
     ui::ApplyLook(application);
 
-    ui::DesktopProgram program(settings, commandLine);
     const UniqueFd interrupts = InterruptFd();
     QSocketNotifier interrupted(interrupts.get(), QSocketNotifier::Read);
     QObject::connect(&interrupted, &QSocketNotifier::activated, &program, [&] {

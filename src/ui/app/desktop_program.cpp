@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <chrono>
 
-#include "app/start_up.h"
 #include "foundation/super_log.h"
 #include "ui/login/login_dialog.h"
 #include "ui/main_window/main_window.h"
@@ -42,36 +41,47 @@ bool DesktopProgram::closeWindows(std::chrono::milliseconds patience) {
     return retirement_.waitUntilEmpty(patience);
 }
 
-bool DesktopProgram::begin() {
+void DesktopProgram::prepare() {
     const std::string folder = InstanceFolder();
     const CommandLine commandLine{app_.startedByAutorun, app_.menuxetPending, app_.menuxetArgument};
     switch (ContactRunningInstance(folder, commandLine)) {
         case SecondStart::LoginShown:
-            if (app_.menuxetPending) ShowMessage(nullptr, Q(kLoginFirstMessage));
+            loginFirstMessageDue_ = app_.menuxetPending;
             [[fallthrough]];
         case SecondStart::BroughtForward:
         case SecondStart::HandedOver:
             step_ = ProgramStep::Ended;
-            return false;
+            return;
         case SecondStart::NotRunning:
         case SecondStart::NoWindow:
             break;
     }
-    // Another program of this user (zorvane-cli) may hold the socket: then nobody is
-    // brought forward by a later start, which starts a window of its own.
-    listener_ = InstanceListener::Start(folder, *this);
-
     // The update check needs only the settings: it runs while the environment is read (the
     // data folder an installer goes into is known before any answer is shown).
     checkForUpdate();
-    if (PrepareEnvironment(app_, settings_, commandLine, WithoutNetwork::Stop) ==
-        StartUpResult::NoNetwork) {
+    environmentReader_ = std::jthread([this, commandLine] {
+        environment_ = PrepareEnvironment(app_, settings_, commandLine, WithoutNetwork::Stop);
+    });
+}
+
+bool DesktopProgram::begin() {
+    if (step_ == ProgramStep::Ended) {
+        if (loginFirstMessageDue_) ShowMessage(nullptr, Q(kLoginFirstMessage));
+        return false;
+    }
+    // Another program of this user (zorvane-cli) may hold the socket: then nobody is
+    // brought forward by a later start, which starts a window of its own.
+    listener_ = InstanceListener::Start(InstanceFolder(), *this);
+    // What the windows read of the environment is there from now on.
+    environmentReader_.join();
+    if (environment_ == StartUpResult::NoNetwork) {
         updateCheck_ = {};
         ShowMessage(nullptr, Q(kNoNetworkMessage));
         step_ = ProgramStep::Ended;
         exitCode_ = 1;
         return false;
     }
+    waitForUpdateAnswer();
     return true;
 }
 
@@ -80,8 +90,19 @@ void DesktopProgram::checkForUpdate() {
     updateCheck_ = std::jthread([this](std::stop_token stop) {
         const bool newer = StartUpUpdateOffered(settings_, kProgramVersion, stop);
         if (stop.stop_requested()) return;
-        OnUiThread(this, [this, newer] { updateChecked(newer); });
+        std::lock_guard lock(updateAnswer_.lock);
+        updateAnswer_.newer = newer;
+        if (updateAnswer_.uiReady) OnUiThread(this, [this, newer] { updateChecked(newer); });
     });
+}
+
+void DesktopProgram::waitForUpdateAnswer() {
+    {
+        std::lock_guard lock(updateAnswer_.lock);
+        updateAnswer_.uiReady = true;
+        if (const std::optional<bool> newer = updateAnswer_.newer)
+            OnUiThread(this, [this, newer = *newer] { updateChecked(newer); });
+    }
     // A cloud that does not answer must not keep the user from the login for long.
     QTimer::singleShot(kUpdateCheckPatience, this, [this] {
         if (step_ != ProgramStep::CheckingUpdate) return;

@@ -1,11 +1,14 @@
 #pragma once
 
-// The desktop program from its start to its end, on the UI thread:
+// The desktop program from its start to its end. Before the application is made:
 //
 //   Starting ─ another instance answers ─> it takes over (brought forward / hand-over) ─> Ended
-//      │ first
+//      │ first: the update check and the environment start on workers, beside the
+//      │ application's own set-up
 //      v
-//   CheckingUpdate (worker; meanwhile the environment: no usable address ─>
+// then on the UI thread:
+//
+//   CheckingUpdate (the environment read: no usable address ─>
 //      │            "请检查您的网络，电脑是否联网！" ─> Ended)
 //      │ newer version ─> Updating: update dialog ─ closed ─> Ended
 //      │ none, no answer, or none within 5 s
@@ -27,12 +30,15 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/session.h"
 #include "app/single_instance.h"
+#include "app/start_up.h"
 #include "foundation/retirement.h"
 #include "foundation/settings_file.h"
 
@@ -49,8 +55,12 @@ public:
     DesktopProgram(const Settings& settings, CommandLine commandLine);
     ~DesktopProgram() override;
 
-    // Runs the steps up to the first window. false when the program ends before any (the
-    // exit code is then `exitCode()`); otherwise the event loop ends it with that code.
+    // Before the application: hands the start over to a running instance, else starts the
+    // update check and the reading of the environment.
+    void prepare();
+    // With the application: the steps up to the first window. false when the program ends
+    // before any (the exit code is then `exitCode()`); otherwise the event loop ends it
+    // with that code.
     bool begin();
     int exitCode() const { return exitCode_; }
     // Ends the program from wherever it stands (an interrupt from the system).
@@ -68,6 +78,7 @@ public:
 private:
     void checkForUpdate();
     void updateChecked(bool newerVersion);
+    void waitForUpdateAnswer();
     void showLogin();
     void loginFinished(int result);
     void showMainWindow();
@@ -88,6 +99,17 @@ private:
     QPointer<LoginDialog> login_;
     QPointer<MainWindow> mainWindow_;
     QPointer<QDialog> update_;
+    // Found before the UI thread takes it, told to it once it is ready: an answer that
+    // comes before the application exists waits here. Locking is taken care of here.
+    struct UpdateAnswer {
+        std::mutex lock;
+        bool uiReady = false;
+        std::optional<bool> newer;
+    };
+    UpdateAnswer updateAnswer_;
+    bool loginFirstMessageDue_ = false;
+    StartUpResult environment_ = StartUpResult::Ready;
+    std::jthread environmentReader_;
     std::jthread updateCheck_;
 };
 
