@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,15 @@ int main(int argc, char** argv) {
     const CommandLine commandLine =
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 
+    // The program goes before the application, with its windows.
+    std::optional<QApplication> application;
     ui::DesktopProgram program(settings, commandLine);
     // Its workers read the environment and ask for an update while the application is made.
     program.prepare();
-    QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("zorvane"));
-    application.setQuitOnLastWindowClosed(false);
-    ui::ApplyLook(application);
+    application.emplace(argc, argv);
+    application->setApplicationName(QStringLiteral("zorvane"));
+    application->setQuitOnLastWindowClosed(false);
+    ui::ApplyLook(*application);
 
     const UniqueFd interrupts = InterruptFd();
     QSocketNotifier interrupted(interrupts.get(), QSocketNotifier::Read);
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
         if (TakeInterrupt(interrupts.get()) != 0) program.quit();
     });
     if (!program.begin()) return program.exitCode();
-    const int code = application.exec();
+    const int code = application->exec();
     // Everything the program writes is consistent at any moment, so a transfer the box
     // never answers does not hold the end back: the process ends without it.
     if (!program.closeWindows(kEndPatience)) {
