@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         if (TakeInterrupt(interrupts.get()) != 0) program.quit();
     });
     if (!program.begin()) return program.exitCode();
+    // After the first window that an answer already in lets show.
+    QTimer::singleShot(0, &*application, [&] { ui::ApplyIcon(*application); });
     const int code = application->exec();
     // Everything the program writes is consistent at any moment, so a transfer the box
     // never answers does not hold the end back: the process ends without it.

@@ -12,13 +12,14 @@
 
 namespace zorvane::ui {
 
+void ApplyIcon(QApplication& app) { app.setWindowIcon(AppIcon()); }
+
 void ApplyLook(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(13);
     font.setStyleHint(QFont::SansSerif);
     app.setFont(font);
-    app.setWindowIcon(AppIcon());
     QPalette palette = app.palette();
     palette.setColor(QPalette::WindowText, kTextDark);
     palette.setColor(QPalette::Text, kTextDark);
