@@ -81,7 +81,7 @@ bool DesktopProgram::begin() {
         exitCode_ = 1;
         return false;
     }
-    waitForUpdateAnswer();
+    expectUpdateAnswer();
     return true;
 }
 
@@ -96,7 +96,7 @@ void DesktopProgram::checkForUpdate() {
     });
 }
 
-void DesktopProgram::waitForUpdateAnswer() {
+void DesktopProgram::expectUpdateAnswer() {
     {
         std::lock_guard lock(updateAnswer_.lock);
         updateAnswer_.uiReady = true;

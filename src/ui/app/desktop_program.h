@@ -78,7 +78,9 @@ public:
 private:
     void checkForUpdate();
     void updateChecked(bool newerVersion);
-    void waitForUpdateAnswer();
+    // The update answer reaches updateChecked on the UI thread from now on, or the login
+    // comes after the patience.
+    void expectUpdateAnswer();
     void showLogin();
     void loginFinished(int result);
     void showMainWindow();
