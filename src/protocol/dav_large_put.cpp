@@ -1,16 +1,15 @@
 #include "protocol/dav_large_put.h"
 
 #include <neon/ne_utils.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 #include "protocol/curl_handle.h"
+#include "protocol/put_body.h"
 
 namespace zorvane {
 namespace {
@@ -33,26 +32,15 @@ struct Body {
 
 std::size_t ReadBody(char* buffer, std::size_t size, std::size_t count, void* self) {
     auto& body = *static_cast<Body*>(self);
-    if (body.stop.stop_requested()) {
-        body.failure = "transfer stopped";
-        return CURL_READFUNC_ABORT;
-    }
-    if (body.observer && !body.observer->proceed()) {
-        body.failure = "transfer abandoned";
-        return CURL_READFUNC_ABORT;
-    }
+    if ((body.failure = BodyHeldBack(body.observer, body.stop))) return CURL_READFUNC_ABORT;
     // The time the user held the transfer paused is no stall.
     body.moved = Clock::now();
     const long long left = body.put.length - body.sent;
     if (left <= 0) return 0;
     const auto want = static_cast<std::size_t>(std::min<long long>(left, size * count));
-    ssize_t n;
-    do {
-        n = pread(body.put.fd, buffer, want, body.put.offset + body.sent);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = ReadAt(body.put.fd, buffer, want, body.put.offset + body.sent);
     if (n <= 0) {
-        // A file that shrank while it was sent: the box must not keep a short copy.
-        body.failure = "read failed on input file";
+        body.failure = kBodyReadFailed;
         return CURL_READFUNC_ABORT;
     }
     body.sent += n;
@@ -79,7 +67,7 @@ int WatchForStall(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t upl
         body.moved = now;
         return 0;
     }
-    if (now - body.moved < std::chrono::seconds(body.put.stallSeconds)) return 0;
+    if (now - body.moved < std::chrono::seconds(kDavTimeoutSeconds)) return 0;
     body.stalled = true;
     body.failure = "timed out: nothing moved";
     return 1;
@@ -88,7 +76,7 @@ int WatchForStall(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t upl
 std::size_t DropAnswer(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
 // As neon would have told the same ending.
-int DavResultOf(CURLcode code, long status, const Body& body, const std::stop_token& stop) {
+int DavResultOfTransfer(CURLcode code, long status, const Body& body, const std::stop_token& stop) {
     if (code == CURLE_OK) {
         if (status / 100 == 2) return 0;
         // The credentials went with the request: a challenge now is a refusal.
@@ -163,7 +151,7 @@ int LargeWriter::put(const LargePut& put, PutObserver* observer, const std::stop
     }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    const int result = DavResultOf(code, status, body, stop);
+    const int result = DavResultOfTransfer(code, status, body, stop);
     if (result != 0) {
         if (body.failure)
             failure = body.failure;

@@ -25,7 +25,6 @@ struct LargePut {
     long long offset = 0;
     long long length = 0;
     int connectSeconds = kDavTimeoutSeconds;
-    int stallSeconds = kDavTimeoutSeconds;
 };
 
 // A libcurl handle and the loop it runs in, kept together so that the connection stays open

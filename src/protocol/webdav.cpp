@@ -24,6 +24,7 @@
 #include "foundation/unique_fd.h"
 #include "protocol/dav_large_put.h"
 #include "protocol/propfind_listing.h"
+#include "protocol/put_body.h"
 
 namespace zorvane {
 namespace {
@@ -111,10 +112,8 @@ ssize_t NextBytes(BodySource& source, char* buffer, std::size_t size) {
         if (left <= 0) return 0;
         if (source.ahead.empty()) source.ahead.resize(std::min<long long>(left, kReadAhead));
         const auto want = static_cast<std::size_t>(std::min<long long>(left, source.ahead.size()));
-        ssize_t n;
-        do {
-            n = pread(source.fd, source.ahead.data(), want, source.offset + source.sent);
-        } while (n < 0 && errno == EINTR);
+        const ssize_t n =
+            ReadAt(source.fd, source.ahead.data(), want, source.offset + source.sent);
         if (n <= 0) return -1;
         source.aheadStart = 0;
         source.aheadEnd = static_cast<std::size_t>(n);
@@ -133,19 +132,14 @@ ssize_t ProvideBody(void* userdata, char* buffer, std::size_t size) {
         if (source.observer) source.observer->restart();
         return 0;
     }
-    if (source.stop->stop_requested()) {
-        ne_set_error(source.session, "transfer stopped");
-        return -1;
-    }
-    if (source.observer && !source.observer->proceed()) {
-        ne_set_error(source.session, "transfer abandoned");
+    if (const char* why = BodyHeldBack(source.observer, *source.stop)) {
+        ne_set_error(source.session, "%s", why);
         return -1;
     }
     if (source.sent >= source.length) return 0;
     const ssize_t n = NextBytes(source, buffer, size);
     if (n <= 0) {
-        // A file that shrank while it was sent: the box must not keep a short copy.
-        ne_set_error(source.session, "read failed on input file");
+        ne_set_error(source.session, "%s", kBodyReadFailed);
         return -1;
     }
     source.sent += n;
