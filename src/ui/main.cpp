@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         if (TakeInterrupt(interrupts.get()) != 0) program.quit();
     });
     if (!program.begin()) return program.exitCode();
-    // After the first window that an answer already in lets show.
+    // Behind the first window when the update answer is in already; otherwise before it.
     QTimer::singleShot(0, &*application, [&] { ui::ApplyIcon(*application); });
     const int code = application->exec();
     // Everything the program writes is consistent at any moment, so a transfer the box

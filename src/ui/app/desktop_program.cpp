@@ -42,9 +42,9 @@ bool DesktopProgram::closeWindows(std::chrono::milliseconds patience) {
 }
 
 void DesktopProgram::prepare() {
-    const std::string folder = InstanceFolder();
+    instanceFolder_ = InstanceFolder();
     const CommandLine commandLine{app_.startedByAutorun, app_.menuxetPending, app_.menuxetArgument};
-    switch (ContactRunningInstance(folder, commandLine)) {
+    switch (ContactRunningInstance(instanceFolder_, commandLine)) {
         case SecondStart::LoginShown:
             loginFirstMessageDue_ = app_.menuxetPending;
             [[fallthrough]];
@@ -71,7 +71,7 @@ bool DesktopProgram::begin() {
     }
     // Another program of this user (zorvane-cli) may hold the socket: then nobody is
     // brought forward by a later start, which starts a window of its own.
-    listener_ = InstanceListener::Start(InstanceFolder(), *this);
+    listener_ = InstanceListener::Start(instanceFolder_, *this);
     // What the windows read of the environment is there from now on.
     environmentReader_.join();
     if (environment_ == StartUpResult::NoNetwork) {

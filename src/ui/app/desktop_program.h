@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "app/app_state.h"
@@ -109,6 +110,7 @@ private:
         std::optional<bool> newer;
     };
     UpdateAnswer updateAnswer_;
+    std::string instanceFolder_;
     bool loginFirstMessageDue_ = false;
     StartUpResult environment_ = StartUpResult::Ready;
     std::jthread environmentReader_;
