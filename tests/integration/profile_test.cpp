@@ -126,7 +126,7 @@ protected:
 // folder of the path and the file. Full asks once for the credentials and once for each
 // folder of the backup share, all over one connection, and sends the large file's pieces
 // over one more.
-TEST_F(Profiles, FullLeavesWhatGentleLeavesWithFewerRequestsOverOneConnection) {
+TEST_F(Profiles, FullLeavesWhatGentleLeavesWithFewerRequestsOverKeptConnections) {
     const std::string big = docs + "/a/big.img";
     LargeFile(big, 4 * kTestPiece + 5, "piece at ", kTestPiece);
 
