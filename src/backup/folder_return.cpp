@@ -79,11 +79,15 @@ void FolderReturn::wait(std::stop_token stop) {
     while (!stop.stop_requested()) {
         // Armed before the look, so that a folder made between the two is not missed.
         if (watch >= 0) inotify_rm_watch(notify.get(), watch);
-        watch = inotify_add_watch(notify.get(), WatchPoint(folder_).c_str(), kArrivals);
+        const std::string point = WatchPoint(folder_);
+        watch = inotify_add_watch(notify.get(), point.c_str(), kArrivals);
         if (FolderReadable(folder_)) {
             returned_();
             return;
         }
+        // A level made below the point before the watch was armed would make the next one
+        // where this watch never sees it: that level is watched instead.
+        if (watch >= 0 && WatchPoint(folder_) != point) continue;
         int waitMs = -1;
         if (watch < 0) {
             waitMs = unwatchedWaitMs;
