@@ -59,20 +59,25 @@ VipsImagePtr OpaqueRgb(VipsImage* picture) {
 
 // Scales the whole picture to `layout.scaled` with bicubic interpolation and keeps the
 // canvas' part of it. The canvas always lies inside the scaled picture, so no fill shows.
-std::optional<Canvas> Draw(VipsImage* picture, const ThumbnailLayout& layout) {
+// The result is computed as it is read.
+VipsImagePtr Drawn(VipsImage* picture, const ThumbnailLayout& layout) {
     const VipsImagePtr rgb = OpaqueRgb(picture);
-    if (!rgb) return std::nullopt;
+    if (!rgb) return nullptr;
     const double hscale = static_cast<double>(layout.scaled.width) / rgb->Xsize;
     const double vscale = static_cast<double>(layout.scaled.height) / rgb->Ysize;
     const VipsImagePtr scaled = Run([&](VipsImage** out) {
         return vips_resize(rgb.get(), out, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_CUBIC,
                            nullptr);
     });
-    if (!scaled || PixelSize{scaled->Xsize, scaled->Ysize} != layout.scaled) return std::nullopt;
-    const VipsImagePtr canvas = Run([&](VipsImage** out) {
+    if (!scaled || PixelSize{scaled->Xsize, scaled->Ysize} != layout.scaled) return nullptr;
+    return Run([&](VipsImage** out) {
         return vips_extract_area(scaled.get(), out, layout.cut, layout.cut, layout.canvas.width,
                                  layout.canvas.height, nullptr);
     });
+}
+
+std::optional<Canvas> Draw(VipsImage* picture, const ThumbnailLayout& layout) {
+    const VipsImagePtr canvas = Drawn(picture, layout);
     if (!canvas) return std::nullopt;
     size_t length = 0;
     GMemoryPtr pixels(vips_image_write_to_memory(canvas.get(), &length));
@@ -98,6 +103,8 @@ bool SaveJpeg(const Canvas& canvas, const std::string& path) {
 }
 
 // BT.601 luma in thousandths: exact integers, so white stays 255 and nothing needs clamping.
+// Stored without compression: the grey picture is a work file that never leaves this
+// machine, and deflating it took longer than the small thumbnail.
 void SaveGray(const Canvas& canvas, const std::string& path) {
     const auto* rgb = static_cast<const std::uint8_t*>(canvas.pixels.get());
     const size_t stride = size_t(canvas.size.width) * kRgbBands;
@@ -110,7 +117,7 @@ void SaveGray(const Canvas& canvas, const std::string& path) {
                                                 1000);
     }
     if (const VipsImagePtr image = Fresh(luma.data(), canvas, 1))
-        vips_pngsave(image.get(), path.c_str(), nullptr);
+        vips_pngsave(image.get(), path.c_str(), "compression", 0, nullptr);
 }
 
 PixelSize SizeOf(const VipsImage* image) {
@@ -129,7 +136,7 @@ void MakeAll(const std::string& source, const ThumbnailFiles& files) {
     if (!picture) return;
     const std::optional<Canvas> canvas = Draw(picture.get(), big);
     if (!canvas) return;
-    // The grey picture's compression is the slowest step: it runs beside the JPEGs.
+    // The grey picture runs beside the JPEGs.
     std::jthread gray([&] { SaveGray(*canvas, files.gray); });
     if (!SaveJpeg(*canvas, files.big)) {
         gray.join();
@@ -140,8 +147,10 @@ void MakeAll(const std::string& source, const ThumbnailFiles& files) {
     if (!saved) return;
     const ThumbnailLayout small = SmallThumbnailLayout(SizeOf(saved.get()));
     if (!small.drawable()) return;
-    if (const std::optional<Canvas> smaller = Draw(saved.get(), small))
-        SaveJpeg(*smaller, files.small);
+    // "big.jpg" is ours and carries only its resolution, so the small one is saved as it
+    // is drawn.
+    if (const VipsImagePtr smaller = Drawn(saved.get(), small))
+        vips_jpegsave(smaller.get(), files.small.c_str(), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "imaging/vips_support.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace zorvane {
 
@@ -13,6 +15,11 @@ bool StartVips() {
         vips_block_untrusted_set(TRUE);
         vips_operation_block_set("VipsForeignLoadMatrix", TRUE);
         vips_cache_set_max(0);
+        // A picture decodes on one thread; beyond a few workers the rest only wait on it,
+        // and their wake-ups cost more than they help. A VIPS_CONCURRENCY the user set holds.
+        if (!g_getenv("VIPS_CONCURRENCY"))
+            vips_concurrency_set(
+                static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
         started = true;
     });
     return started;

@@ -26,7 +26,7 @@ using GMemoryPtr = std::unique_ptr<void, GFree>;
 // blocks the loaders libvips marks untrusted and the text matrix loader (users' files are
 // decoded only by the photo formats: JPEG, PNG, GIF, TIFF, WebP, HEIF), and turns off the
 // operation cache, which would hold users' files open and could answer a changed file with
-// its old pixels.
+// its old pixels. libvips gets at most four workers.
 bool StartVips();
 
 // Opens `path` for sequential reading, choosing the loader by the file's bytes: libvips
