@@ -35,7 +35,10 @@ mkdir "$work/big" "$work/box"
 # join) waits on write-back, and the figure would measure the peer's disk rather than the
 # client. One file system for both, as on the box: the join copies within it.
 cp -a "$box/." "$work/box/"
-mount -t tmpfs -o "size=$((size_mb * 4))m" zorvane-bench-box "$box"
+# Huge pages where the kernel has them: a gigabyte in small pages costs the writes of both
+# sides (and the join) more in page allocation than in copying.
+mount -t tmpfs -o "size=$((size_mb * 4))m,huge=always" zorvane-bench-box "$box" 2>/dev/null ||
+  mount -t tmpfs -o "size=$((size_mb * 4))m" zorvane-bench-box "$box"
 cp -a "$work/box/." "$box/"
 head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$work/big/file.bin"
 

@@ -84,21 +84,11 @@ void RemoveFolder(const std::string& folder, const std::map<long long, long long
     rmdir(folder.c_str());
 }
 
-// Without a digest to take the kernel copies the bytes, as a box's own join would.
+// A plain copy through a buffer: on tmpfs, where the benchmarks keep the box's storage, the
+// kernel's own copy (copy_file_range) is no faster, and with huge pages several times slower.
 int CopyInto(int to, const std::string& from, Md5Stream* digest) {
     UniqueFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return errno;
-    if (!digest) {
-        for (;;) {
-            const auto n = copy_file_range(in.get(), nullptr, to, nullptr, 1 << 30, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0) return 0;
-            if (n < 0) {
-                if (errno != EXDEV && errno != ENOSYS && errno != EINVAL) return errno;
-                break;
-            }
-        }
-    }
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const auto n = read(in.get(), buffer.data(), buffer.size());
