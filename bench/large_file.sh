@@ -44,6 +44,13 @@ head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$work/big/file.bin"
 
 cli=$build/bin/zorvane-cli
 now() { date +%s.%N; }
+# Before each side, the box's memory is written once and freed: a virtual machine that
+# hands freed memory back to its host makes the first writes into it wait on the host
+# (seconds for a gigabyte), and that wait would fall on whichever side came after a free.
+settle() {
+  sync
+  head -c "$((size_mb * 2))m" /dev/zero >"$box/.settle" && rm "$box/.settle"
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Each round starts from nothing on either side, with the writes of the round before (the
 # homes' databases) on disk: their write-back would otherwise fall on whichever runs next.
@@ -56,11 +63,11 @@ rounds() {
     bench_settings 0 "${PROFILE:-full}"
     $cli login --user "$ZV_USER" --password-stdin --remember <<<"$ZV_PASSWORD" >/dev/null
     $cli folders add "$work/big" >/dev/null
-    sync
+    settle
     start=$(now)
     $cli backup --once >/dev/null
     awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }' >>"$work/ours"
-    sync
+    settle
     start=$(now)
     curl -s -o /dev/null -u "$ZV_USER:$ZV_PASSWORD_CIPHER" -T "$work/big/file.bin" \
       "http://${ZV_BOX_ADDRESSES%% *}:9100/webdav/curl-copy.bin"
