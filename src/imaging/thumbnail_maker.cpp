@@ -76,6 +76,7 @@ VipsImagePtr Drawn(VipsImage* picture, const ThumbnailLayout& layout) {
     });
 }
 
+// The drawn canvas in memory, with the source's resolution.
 std::optional<Canvas> Draw(VipsImage* picture, const ThumbnailLayout& layout) {
     const VipsImagePtr canvas = Drawn(picture, layout);
     if (!canvas) return std::nullopt;
