@@ -3,7 +3,9 @@
 # sent straight from the file, join on the box), MB/s, beside `curl -T` of the same file
 # to the same Apache, in the same run: the median of ROUNDS rounds, each side in turn;
 # then LINK_ROUNDS more over a link of LINK_RATE (a token bucket on the namespace's
-# loopback, which both sides cross), as a box on a gigabit LAN is reached.
+# loopback, which both sides cross), as a box on a gigabit LAN is reached. Beside the
+# loopback rounds, `md5sum` of the same file: the protocol digests every byte, and no run
+# can end before its digest does.
 #   bench/large_file.sh [BUILD_DIR]     SIZE_MB=1024 ROUNDS=3 PROFILE=full
 #                                       LINK_RATE=1gbit LINK_ROUNDS=2 by default (LINK_RATE
 #                                       empty: no shaped rounds); BUILD_DIR: build
@@ -91,6 +93,18 @@ rounds "$rounds_loopback" loopback
 figure "$size_mb MiB file, backup --once, loopback" "$(rate_of "$megabytes" "$ours")" MB/s \
   "curl -T" "$(rate_of "$megabytes" "$peer")" ">= 0.8 of the peer"
 report "loopback"
+: >"$work/digest"
+for _ in $(seq 1 "$rounds_loopback"); do
+  start=$(now)
+  md5sum "$work/big/file.bin" >/dev/null
+  awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }' >>"$work/digest"
+done
+digest=$(median <"$work/digest")
+figure "$size_mb MiB file, backup --once, loopback, beside its digest" \
+  "$(rate_of "$megabytes" "$ours")" MB/s "md5sum" "$(rate_of "$megabytes" "$digest")" -
+awk -v mb="$size_mb" -v o="$ours" -v d="$digest" 'BEGIN {
+  printf "md5sum of the same file: %.0f MB/s (%.2f s, median); ours / md5sum %.2f\n",
+    mb * 1.048576 / d, d, d / o }'
 
 if [ -n "$link_rate" ]; then
   tc qdisc replace dev lo root tbf rate "$link_rate" burst 1mb latency 100ms
