@@ -53,6 +53,14 @@ settle() {
   sync
   head -c "$((size_mb * 2))m" /dev/zero >"$box/.settle" && rm "$box/.settle"
 }
+# timed FILE COMMAND...: the command's wall time in seconds, added to FILE.
+timed() {
+  local into=$1 start
+  shift
+  start=$(now)
+  "$@" >/dev/null
+  awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }' >>"$into"
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Each round starts from nothing on either side, with the writes of the round before (the
 # homes' databases) on disk: their write-back would otherwise fall on whichever runs next.
@@ -66,14 +74,10 @@ rounds() {
     $cli login --user "$ZV_USER" --password-stdin --remember <<<"$ZV_PASSWORD" >/dev/null
     $cli folders add "$work/big" >/dev/null
     settle
-    start=$(now)
-    $cli backup --once >/dev/null
-    awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }' >>"$work/ours"
+    timed "$work/ours" "$cli" backup --once
     settle
-    start=$(now)
-    curl -s -o /dev/null -u "$ZV_USER:$ZV_PASSWORD_CIPHER" -T "$work/big/file.bin" \
-      "http://${ZV_BOX_ADDRESSES%% *}:9100/webdav/curl-copy.bin"
-    awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }' >>"$work/peer"
+    timed "$work/peer" curl -s -o /dev/null -u "$ZV_USER:$ZV_PASSWORD_CIPHER" \
+      -T "$work/big/file.bin" "http://${ZV_BOX_ADDRESSES%% *}:9100/webdav/curl-copy.bin"
     echo "$2 round $round: ours $(tail -1 "$work/ours") s, curl -T $(tail -1 "$work/peer") s"
   done
   ours=$(median <"$work/ours")
@@ -94,11 +98,7 @@ figure "$size_mb MiB file, backup --once, loopback" "$(rate_of "$megabytes" "$ou
   "curl -T" "$(rate_of "$megabytes" "$peer")" ">= 0.8 of the peer"
 report "loopback"
 : >"$work/digest"
-for _ in $(seq 1 "$rounds_loopback"); do
-  start=$(now)
-  md5sum "$work/big/file.bin" >/dev/null
-  awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }' >>"$work/digest"
-done
+for _ in $(seq 1 "$rounds_loopback"); do timed "$work/digest" md5sum "$work/big/file.bin"; done
 digest=$(median <"$work/digest")
 figure "$size_mb MiB file, backup --once, loopback, beside its digest" \
   "$(rate_of "$megabytes" "$ours")" MB/s "md5sum" "$(rate_of "$megabytes" "$digest")" -
